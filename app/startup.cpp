@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "compute/compute.h"
 #include "input/input.h"
+#include "palette/palette.h"
 #include "render/render.h"
 
 namespace {
@@ -158,7 +159,7 @@ void startExplorer(int* argc, char** argv, int participants, bool withHelp)
         printHelp();
         fputs("\nSeen anything faster ? Then... time to change your OpenGL card !\n", stdout);
     }
-    buildPalette(PaletteEntries, 70, 50, 200);
+    buildPalette(PaletteEntries, PaletteFirstRed, PaletteFirstGreen, PaletteFirstBlue);
 }
 
 int runApplication(int argc, char** argv)

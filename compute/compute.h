@@ -58,6 +58,17 @@ bool probeSse();
 const char* fourLaneUnitName();
 const char* noFourLaneUnitReason();
 
+// Where the calling thread's kernels store a row instead of the iteration
+// buffer, for vexa_render, whose images are far taller than any buffer:
+// each call then writes `columns` counts at `values`, and the row number
+// only places the row in the plane. Null gives the buffer back.
+void setThreadRowTarget(int32_t* values, int columns);
+
+// Whether every two neighbouring pixels of the view in AppState (width and
+// height included) fall on different points in `mode`'s arithmetic, made as
+// its kernels make them. Past that depth the picture turns into blocks.
+bool viewPointsApart(int mode);
+
 // The kernel of the form `mode` runs here, or null where the mode has no
 // processor kernel (ModeGpu, or ModeSse on a processor without a four-lane unit).
 RowKernel kernelForMode(int mode);

@@ -120,8 +120,27 @@ bool computeLongDoubleRow(int row, int maxIters)
 
 }  // namespace
 
+namespace {
+
+struct RowTarget {
+    int32_t* values;
+    int columns;
+};
+thread_local RowTarget rowTarget = {nullptr, 0};
+
+}  // namespace
+
+void setThreadRowTarget(int32_t* values, int columns)
+{
+    rowTarget = {values, values ? columns : 0};
+}
+
 int32_t* rowStorage(int row, int* bufferColumns)
 {
+    if (rowTarget.values) {
+        *bufferColumns = rowTarget.columns;
+        return rowTarget.values;
+    }
     *bufferColumns = 0;
     if (!app.iterationBuffer)
         return nullptr;

@@ -66,7 +66,3 @@ int32_t cappedForGpu(int32_t maxIters);
 // modifiers and hands on.
 void runKey(unsigned char code, int modifiers);
 
-// Moves the table of PaletteEntries colours by one entry: direction > 0 gives
-// each count the colour of the next lower one (the last wraps to entry 0),
-// direction < 0 the next higher one (entry 0 wraps to the last).
-void rotatePaletteTable(uint8_t* table, int direction);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 struct PlatformThread {
     uint64_t handle;  // opaque, as the OS gave it
@@ -25,6 +26,9 @@ int platformProcessorCount();
 // Starts `routine(arg)` on a new detached thread that runs at once.
 // Returns false when the OS refuses the thread.
 bool platformStartThread(void (*routine)(int), int arg, PlatformThread* thread, uint32_t* threadId);
+
+// The same for a task that takes a context of its own.
+bool platformStartTask(void (*task)(void*), void* context);
 
 void platformSleep(int milliseconds);
 
@@ -72,3 +76,21 @@ void platformSetX87Precision(int bits);
 // driver runs code on the main thread) may change it.
 bool platformFloatModeIsDefault();
 void platformSetDefaultFloatMode();
+
+// Whether `stream` is a terminal, where a progress line can be redrawn.
+bool platformIsTerminal(FILE* stream);
+
+// Flushes `file` and waits until the storage holds it, so that a file
+// renamed into place afterwards is complete even after a power cut.
+bool platformSyncFile(FILE* file);
+
+// SIGINT and SIGTERM no longer end the process at once: they are recorded,
+// and platformStopSignal tells the program, which cleans up and ends.
+enum StopSignal { StopNone, StopInterrupt, StopTerminate };
+void platformWatchStopSignals();
+StopSignal platformStopSignal();
+// Ends the process as SIGINT would have, after the program has cleaned up.
+[[noreturn]] void platformEndByInterrupt();
+
+// The most memory the process has held at once, in bytes; -1 if unknown.
+int64_t platformPeakMemoryBytes();

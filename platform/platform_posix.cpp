@@ -1,9 +1,9 @@
 // POSIX/Linux implementation of the platform layer: pthreads, nanosleep,
-// the steady clock, GLX entry-point lookup, the compiler's CPUID header and
-// XGETBV, the kernel's hardware capabilities on 32-bit ARM and IBM Z.
+// the steady clock, the compiler's CPUID header and XGETBV, the kernel's
+// hardware capabilities on 32-bit ARM and IBM Z. GL entry points are looked
+// up in platform_gl.cpp, so that programs without a display link no GL.
 #include "platform/platform.h"
 
-#include <GL/glx.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -196,6 +196,8 @@ constexpr int ThreadPrecision = 0;
 struct ThreadStart {
     void (*routine)(int);
     int arg;
+    void (*task)(void*);  // instead of routine, where set
+    void* context;
 };
 
 void* runThread(void* raw)
@@ -206,17 +208,18 @@ void* runThread(void* raw)
     setDefaultFloatMode();
     if (ThreadPrecision)
         platformSetX87Precision(ThreadPrecision);
-    start.routine(start.arg);
+    if (start.task)
+        start.task(start.context);
+    else
+        start.routine(start.arg);
     return nullptr;
 }
 
 std::atomic<uint32_t> nextThreadId{1};
 
-}  // namespace
-
-bool platformStartThread(void (*routine)(int), int arg, PlatformThread* thread, uint32_t* threadId)
+bool startDetached(const ThreadStart& what, PlatformThread* thread, uint32_t* threadId)
 {
-    ThreadStart* start = new (std::nothrow) ThreadStart{routine, arg};
+    ThreadStart* start = new (std::nothrow) ThreadStart(what);
     if (!start)
         return false;
     pthread_attr_t attr;
@@ -234,6 +237,18 @@ bool platformStartThread(void (*routine)(int), int arg, PlatformThread* thread, 
     if (threadId)
         *threadId = nextThreadId.fetch_add(1);
     return true;
+}
+
+}  // namespace
+
+bool platformStartThread(void (*routine)(int), int arg, PlatformThread* thread, uint32_t* threadId)
+{
+    return startDetached({routine, arg, nullptr, nullptr}, thread, threadId);
+}
+
+bool platformStartTask(void (*task)(void*), void* context)
+{
+    return startDetached({nullptr, 0, task, context}, nullptr, nullptr);
 }
 
 void platformSleep(int milliseconds)
@@ -261,11 +276,6 @@ bool platformCounterRead(int64_t* counts)
 {
     *counts = (int64_t)std::chrono::steady_clock::now().time_since_epoch().count();
     return true;
-}
-
-void* platformGetProcAddress(const char* name)
-{
-    return (void*)glXGetProcAddressARB((const GLubyte*)name);
 }
 
 bool platformCpuid(uint32_t leaf, uint32_t regs[4])
