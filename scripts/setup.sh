@@ -17,7 +17,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-          libgtest-dev xvfb xauth xdotool imagemagick x11-utils dpkg-dev file desktop-file-utils)
+          libgtest-dev xvfb xauth xdotool imagemagick x11-utils dpkg-dev file desktop-file-utils
+          libpng-dev libmpfr-dev libgmp-dev)
 # What the package tests run: man and lexgrog on the manual pages, appstreamcli
 # on the metadata.
 packages+=(man-db groff-base appstream)

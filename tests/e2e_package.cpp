@@ -42,11 +42,13 @@ bool isFile(const std::string& path, bool executable = false)
 const char* const installedFiles[] = {
     "bin/vexa",
     "bin/vexa_bench",
+    "bin/vexa_render",
     "share/applications/vexa.desktop",
     "share/icons/hicolor/256x256/apps/vexa.png",
     "share/metainfo/invalid.vexa.vexa.metainfo.xml",
     "share/man/man1/vexa.1.gz",
     "share/man/man1/vexa_bench.1.gz",
+    "share/man/man1/vexa_render.1.gz",
     "share/doc/vexa/README.md",
     "share/doc/vexa/copyright",
     "share/doc/vexa/changelog.gz",
@@ -126,7 +128,7 @@ TEST(Package, ManualPagesFormatWithoutWarningsAndCoverEveryOption)
     ASSERT_FALSE(usr.empty()) << said;
     const std::string man1 = usr + "share/man/man1/";
     // As lintian formats them: any warning of groff or man comes out here.
-    for (const char* page : {"vexa.1.gz", "vexa_bench.1.gz"}) {
+    for (const char* page : {"vexa.1.gz", "vexa_bench.1.gz", "vexa_render.1.gz"}) {
         int status = -1;
         said = runCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z '" + man1 +
                               page + "' 2>&1 >/dev/null",
@@ -135,21 +137,26 @@ TEST(Package, ManualPagesFormatWithoutWarningsAndCoverEveryOption)
         EXPECT_EQ(said, "") << page;
     }
     // The NAME lines as whatis and apropos index them.
-    EXPECT_EQ(runCommand("cd '" + man1 + "' && lexgrog vexa.1.gz vexa_bench.1.gz"),
+    EXPECT_EQ(runCommand("cd '" + man1 + "' && lexgrog vexa.1.gz vexa_bench.1.gz vexa_render.1.gz"),
               "vexa.1.gz: \"vexa - explore the Mandelbrot set in real time\"\n"
-              "vexa_bench.1.gz: \"vexa_bench - time the Mandelbrot kernels of vexa\"\n");
-    // Every option the program's own help names is in its page.
-    std::string page = runCommand("gzip -dc '" + man1 + "vexa_bench.1.gz' | groff -man -Tascii -P-cbou");
-    std::istringstream help(runCommand(std::string(VEXA_BENCH_BINARY) + " --help"));
-    int options = 0;
-    for (std::string word; help >> word;) {
-        if (word.rfind("--", 0) != 0)
-            continue;
-        word = word.substr(0, word.find_first_of("]|"));
-        ++options;
-        EXPECT_NE(page.find(word), std::string::npos) << word;
+              "vexa_bench.1.gz: \"vexa_bench - time the Mandelbrot kernels of vexa\"\n"
+              "vexa_render.1.gz: \"vexa_render - render a view of the Mandelbrot set into an image file\"\n");
+    // Every option each program's own help names is in its page.
+    const std::pair<const char*, const char*> programs[] = {{VEXA_BENCH_BINARY, "vexa_bench.1.gz"},
+                                                            {VEXA_RENDER_BINARY, "vexa_render.1.gz"}};
+    for (const auto& program : programs) {
+        std::string page = runCommand("gzip -dc '" + man1 + program.second + "' | groff -man -Tascii -P-cbou");
+        std::istringstream help(runCommand(std::string(program.first) + " --help"));
+        int options = 0;
+        for (std::string word; help >> word;) {
+            if (word.rfind("--", 0) != 0)
+                continue;
+            word = word.substr(0, word.find_first_of("]|,"));
+            ++options;
+            EXPECT_NE(page.find(word), std::string::npos) << word << " in " << program.second;
+        }
+        EXPECT_GE(options, 8) << program.second;
     }
-    EXPECT_GE(options, 8);
 }
 
 TEST(Package, MetadataValidatesAndAgreesWithTheChangelogAndTheTree)
@@ -171,7 +178,7 @@ TEST(Package, MetadataValidatesAndAgreesWithTheChangelogAndTheTree)
     EXPECT_EQ(between(xml, "<id>", "</id>"), "invalid.vexa.vexa");
     const std::string launchable = between(xml, "<launchable type=\"desktop-id\">", "</launchable>");
     EXPECT_TRUE(isFile(usr + "share/applications/" + launchable)) << launchable;
-    for (const char* program : {"vexa", "vexa_bench"})
+    for (const char* program : {"vexa", "vexa_bench", "vexa_render"})
         EXPECT_NE(xml.find(std::string("<binary>") + program + "</binary>"), std::string::npos);
 
     // The release the metadata announces (made from CMakeLists.txt's) is the
@@ -227,7 +234,7 @@ TEST(Package, InstalledProgramsAreHardenedAndCarryNoCompilerNotes)
     std::string said;
     const std::string usr = installInto(prefix, true, &said);
     ASSERT_FALSE(usr.empty()) << said;
-    for (const char* program : {"bin/vexa", "bin/vexa_bench"}) {
+    for (const char* program : {"bin/vexa", "bin/vexa_bench", "bin/vexa_render"}) {
         const std::string path = "'" + usr + program + "'";
         std::string dynamic = runCommand("readelf -dW " + path);
         EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << program;
@@ -273,6 +280,8 @@ TEST(Package, DebianPackageHoldsTheProgramAndNamesItsLibraries)
     EXPECT_NE(depends.find("libglut"), std::string::npos) << depends;  // freeglut
     EXPECT_NE(depends.find("libopengl0"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libglu1"), std::string::npos) << depends;
+    EXPECT_NE(depends.find("libpng16-16"), std::string::npos) << depends;  // vexa_render's
+    EXPECT_NE(depends.find("libmpfr6"), std::string::npos) << depends;
     std::string info = runCommand("dpkg-deb -I '" + deb + "'");
     EXPECT_NE(info.find(" Package: vexa\n"), std::string::npos) << info;
     EXPECT_NE(info.find(" Maintainer: vexa developers <vexa@vexa.invalid>\n"), std::string::npos) << info;
