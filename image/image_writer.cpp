@@ -12,9 +12,13 @@
 
 namespace {
 
-// Measured on palette pictures: see the README's section on vexa_render.
+// Palette pictures compress best unfiltered: a row filter turns the
+// palette's runs and repeats into differences that vary. Encoding a 4096 x
+// 4096 boundary view, libpng's default (every filter, level 6) took 2.1 s
+// of processor time for 14.6 MB; unfiltered, level 2 took 0.6 s for 10.4 MB,
+// level 3 0.8 s for 10.0 MB and level 6 1.3 s for 10.5 MB (README).
 constexpr int PngCompressionLevel = 2;
-constexpr int PngFilters = PNG_FILTER_SUB;
+constexpr int PngFilters = PNG_FILTER_NONE;
 
 void onPngError(png_structp png, png_const_charp message)
 {
