@@ -22,6 +22,10 @@ bool openOutputFile(const std::string& path, OutputFile* out, std::string* error
 {
     *out = OutputFile();
     out->path = path;
+    if (platformIsFolder(path.c_str())) {  // rename would fail only after the whole render
+        *error = "cannot write '" + path + "': it is a folder";
+        return false;
+    }
     for (int number = 1; number <= 1000; ++number) {
         out->temporaryPath = temporaryName(path, number);
         out->file = fopen(out->temporaryPath.c_str(), "wbx");  // x: never an existing file

@@ -80,6 +80,9 @@ void platformSetDefaultFloatMode();
 // Whether `stream` is a terminal, where a progress line can be redrawn.
 bool platformIsTerminal(FILE* stream);
 
+// Whether `path` names a folder (following links).
+bool platformIsFolder(const char* path);
+
 // Flushes `file` and waits until the storage holds it, so that a file
 // renamed into place afterwards is complete even after a power cut.
 bool platformSyncFile(FILE* file);

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +24,12 @@ void recordStop(int signal)
 bool platformIsTerminal(FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
+}
+
+bool platformIsFolder(const char* path)
+{
+    struct stat s;
+    return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
 }
 
 bool platformSyncFile(FILE* file)

@@ -207,6 +207,10 @@ TEST(RenderProgram, FaultsAreOneLineAndStatusTwoBeforeAnyWork)
     EXPECT_EQ(render("-o " + folder() + "missing/a.png", &status),
               "vexa_render: cannot write '" + folder() + "missing/a.png': No such file or directory\n");
     EXPECT_EQ(status, 2);
+    mkdir((folder() + "taken.npy").c_str(), 0755);
+    EXPECT_EQ(render("-o " + folder() + "taken.npy", &status),
+              "vexa_render: cannot write '" + folder() + "taken.npy': it is a folder\n");
+    EXPECT_EQ(status, 2);
     EXPECT_EQ(render("--location " + folder() + "none.kfr -o " + folder() + "a.png", &status),
               "vexa_render: cannot read location file '" + folder() + "none.kfr': No such file or directory\n");
     EXPECT_EQ(status, 2);
