@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The unit and GL tests built with the address and undefined-behaviour
-# sanitizers, and the frame hand-off and frame tests with the thread
-# sanitizer, each run in a private Xvfb. Any report fails the script.
+# sanitizers, and the frame hand-off and frame tests and vexa_render's row
+# stream with the thread sanitizer, each run in a private Xvfb. Any report fails the script.
 # Builds go to build-asan/ and build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +22,9 @@ build-asan/tests/vexa_unit_tests --gtest_brief=1
 scripts/gl_tests.sh build-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-configure build-tsan thread vexa_gl_tests
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-  xvfb-run -a -s "$display" build-tsan/tests/vexa_gl_tests --gtest_brief=1 \
+configure build-tsan thread vexa_gl_tests vexa_unit_tests
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1"
+xvfb-run -a -s "$display" build-tsan/tests/vexa_gl_tests --gtest_brief=1 \
   --gtest_filter='GlHandOff.*:GlFrame.*'
+build-tsan/tests/vexa_unit_tests --gtest_brief=1 --gtest_filter='RenderRows.Stream*'
 echo "sanitizers: no report"
