@@ -95,5 +95,9 @@ StopSignal platformStopSignal();
 // Ends the process as SIGINT would have, after the program has cleaned up.
 [[noreturn]] void platformEndByInterrupt();
 
+// Ends the process with `status` at once, its output flushed, without the
+// clean-up of exit: threads that may still be computing never meet it.
+[[noreturn]] void platformEndNow(int status);
+
 // The most memory the process has held at once, in bytes; -1 if unknown.
 int64_t platformPeakMemoryBytes();

@@ -61,6 +61,13 @@ void platformEndByInterrupt()
     _exit(130);  // only if the signal is blocked
 }
 
+void platformEndNow(int status)
+{
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status);
+}
+
 int64_t platformPeakMemoryBytes()
 {
     rusage usage = {};

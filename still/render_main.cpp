@@ -65,7 +65,7 @@ bool readLocationFile(const std::string& path, std::string* text, std::string* e
     return !isPng(*text) || readPngComment(path, text, error);
 }
 
-void printVerbose(const RenderRequest& request, const DoubleEngine&)
+void printVerbose(const RenderRequest& request)
 {
     for (const std::string& note : request.notes)
         fprintf(stderr, "vexa_render: %s\n", note.c_str());
@@ -140,10 +140,11 @@ int render(const RenderRequest& request, const DoubleEngine& engine, OutputFile*
                 stats.signal == StopInterrupt ? "SIGINT" : "SIGTERM", request.output.c_str());
         if (stats.signal == StopInterrupt)
             platformEndByInterrupt();
-        return 1;
+    } else {
+        fprintf(stderr, "vexa_render: cannot write '%s': %s\n", request.output.c_str(), error.c_str());
     }
-    fprintf(stderr, "vexa_render: cannot write '%s': %s\n", request.output.c_str(), error.c_str());
-    return 1;
+    // Threads may still be in a row: end before anything they use is torn down.
+    platformEndNow(1);
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
     if (!ready)
         return refuse(error);
     if (request.verbose)
-        printVerbose(request, engine);
+        printVerbose(request);
     platformWatchStopSignals();
     OutputFile out;
     if (!openOutputFile(request.output, &out, &error))

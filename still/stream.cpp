@@ -104,12 +104,14 @@ StreamEnd writeRows(Stream& s, ImageWriter* writer, Progress& progress, StreamSt
     int64_t writeTicks = 0;
     for (int row = 0; row < s.height; ++row) {
         Slot& slot = s.slots[row % s.ring];
-        while (slot.readyRow.load(std::memory_order_acquire) != row) {
-            if ((stats->signal = platformStopSignal()) != StopNone)
-                return StreamStopped;
+        // Looked at before every row, so that a writer that never waits stops too.
+        while ((stats->signal = platformStopSignal()) == StopNone &&
+               slot.readyRow.load(std::memory_order_acquire) != row) {
             drawProgress(progress, row, s.height, false);
             platformSleep(1);
         }
+        if (stats->signal != StopNone)
+            return StreamStopped;
         const int64_t begun = now();
         const bool written = writeImageRow(writer, s.counts + (size_t)(row % s.ring) * s.width);
         writeTicks += now() - begun;
