@@ -109,7 +109,9 @@ unavailable() {
 
 # One architecture's sysroot, made into PARTIAL: mmdebstrap extracts the
 # packages and keeps the .deb files for their symbols and shlibs, which then
-# go; the device nodes go too, so that /dev is the host's under qemu.
+# go; any device nodes go too, so that /dev is the host's under qemu. The
+# extract variant runs no maintainer script, so no chroot is needed
+# (chrootless), and a user without root or subordinate ids can make it too.
 # Network failures are tried again; a package the archive lacks is not.
 extract() {
   local arch=$1 partial=$2 log=$3 try dirs
@@ -117,7 +119,7 @@ extract() {
   for try in 1 2 3; do
     rm -rf "$partial"
     mkdir "$partial"
-    if mmdebstrap --variant=extract --architectures="$arch" --include="${packages[*]}" \
+    if mmdebstrap --mode=chrootless --variant=extract --architectures="$arch" --include="${packages[*]}" \
         --skip=cleanup/apt/cache \
         --setup-hook="for d in $dirs; do ln -s usr/\$d \"\$1/\$d\"; mkdir -p \"\$1/usr/\$d\"; done" \
         "$suite" "$partial" >"$log" 2>&1; then
