@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Every other architecture Debian 12 releases, cross-built here with
-# Debian's multiarch packages: i386 (run natively where this machine runs
-# 32-bit x86 programs, else under qemu-i386), and arm64, armhf, armel,
-# ppc64el, s390x, mips64el and mipsel under qemu-user.
+# Debian's cross compilers against a sysroot of each architecture's own
+# packages (scripts/sysroot.sh; made once per machine): i386 (run natively by
+# the sysroot's loader where this machine runs 32-bit x86 programs, else
+# under qemu-i386), and arm64, armhf, armel, ppc64el, s390x, mips64el and
+# mipsel under qemu-user.
 # For each: the programs and the unit tests built (warnings as errors when
 # VEXA_WERROR=ON), then the unit tests run, as many architectures at once as
 # there are cores, then vexa_bench --view run once and the .deb made and
-# judged by lintian. On i386 also the GL tests, in a private Xvfb with i386 Mesa;
+# judged by lintian. On i386 also the GL tests, in a private Xvfb with the
+# sysroot's i386 Mesa;
 # on armhf and s390x the tests run again on a processor without the vector
 # unit (NEON, vector float).
 # Builds go to build-<arch>/, packages to their deb/.
@@ -36,22 +39,49 @@ scripts/setup.sh --cross
 QuickTests='-*FallingBackMatchesTheFourLaneLoop*:*EveryNumberOfVectorsInFlight*'
 QuickTests+=':*MatchesTheReferenceOnRowsOfSeveralPieces*:FpuAsm/FormCounts.*'
 
-# The emulator a configured build runs its programs under; empty: natively.
-emulatorOf() {
+# What a configured build runs its programs under: an emulator or the
+# target's own loader; empty: directly.
+runnerOf() {
   sed -n 's/^VEXA_RUN_PREFIX:INTERNAL=//p' "build-$1/CMakeCache.txt" | tr ';' ' '
+}
+emulated() {
+  grep -qx 'VEXA_RUN_EMULATED:INTERNAL=ON' "build-$1/CMakeCache.txt"
+}
+
+# Each architecture's sysroot, made where this machine has none of its
+# recipe yet.
+declare -A sysrootOf
+sysroots() {
+  local arch made roots
+  made=$(scripts/sysroot.sh "${arches[@]}")
+  mapfile -t roots <<<"$made"
+  for arch in "${arches[@]}"; do
+    sysrootOf[$arch]=${roots[0]}
+    roots=("${roots[@]:1}")
+    echo "$arch: sysroot ${sysrootOf[$arch]}"
+  done
 }
 
 # The programs, the unit tests and the manual pages; on i386 also the GL
 # tests. The package installs what these targets built, without building
 # every other test first.
+# A build tree configured against another sysroot (or none) starts afresh,
+# as its cache holds the libraries found there.
 build() {
-  local arch=$1 targets=(--target vexa vexa_bench vexa_unit_tests vexa_gzipped)
-  cmake -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch.cmake" \
+  local arch=$1 targets=(--target vexa vexa_bench vexa_unit_tests vexa_gzipped) fresh=()
+  if [ -f "build-$arch/CMakeCache.txt" ] &&
+     ! grep -qx "CMAKE_SYSROOT:[A-Z]*=${sysrootOf[$arch]}" "build-$arch/CMakeCache.txt"; then
+    fresh=(--fresh)
+  fi
+  cmake "${fresh[@]}" -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch.cmake" \
+    -DCMAKE_SYSROOT="${sysrootOf[$arch]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_WERROR="${VEXA_WERROR:-OFF}" \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${@:2}" >/dev/null
-  local emulator
-  emulator=$(emulatorOf "$arch")
-  echo "$arch programs run ${emulator:+under }${emulator:-natively}"
+  if emulated "$arch"; then
+    echo "$arch programs run under $(runnerOf "$arch")"
+  else
+    echo "$arch programs run natively: $(runnerOf "$arch")"
+  fi
   [ "$arch" = i386 ] && targets=()
   cmake --build "build-$arch" -j "$(nproc)" "${targets[@]}"
 }
@@ -71,13 +101,13 @@ unitTests() {
 # minute at full size.
 bench() {
   local size=()
-  [ -n "$(emulatorOf "$1")" ] && size=(--size 100)
+  emulated "$1" && size=(--size 100)
   scripts/run_built.sh "build-$1" vexa_bench --view "${size[@]}"
 }
 
 # The package, with its dependencies worked out by dpkg-shlibdeps for that
-# architecture (it reads the host architecture from DEB_HOST_ARCH), judged
-# by lintian.
+# architecture (it reads the host architecture from DEB_HOST_ARCH) from the
+# sysroot's libraries and their symbols and shlibs files, judged by lintian.
 package() {
   local arch=$1
   DEB_HOST_ARCH=$arch scripts/package_check.sh "build-$arch"
@@ -135,6 +165,10 @@ testRuns() {
 phase() {
   echo "== $1 took $(($(date +%s) - $2)) s"
 }
+
+begun=$(date +%s)
+sysroots
+phase "sysroots" "$begun"
 
 begun=$(date +%s)
 for arch in "${arches[@]}"; do

@@ -3,17 +3,17 @@
 # with --checks also what the deeper checks need (clang for the fuzzer,
 # lintian); with --package what the source package's build and checks need
 # (debhelper, autopkgtest, diffoscope, faketime, a locale to build in); with --cross
-# the cross compilers and the :<arch> libraries of every other architecture
-# Debian releases, and qemu-user to run their programs.
+# the cross compiler of every other architecture Debian releases, qemu-user
+# to run their programs, and mmdebstrap, which makes each architecture's
+# sysroot of its own libraries (scripts/sysroot.sh): no package of another
+# architecture is installed here.
 # As root it runs apt-get itself; otherwise it prints the command to run.
 #
 # The registry is not always whole: an index may fail to download for an
-# hour ("Mirror sync in progress?"), and a foreign architecture's index may
-# lag the security updates that the machine's own packages already have, so
-# that a Multi-Arch: same pair finds no common version. So the update is
-# retried and then let go, and an install that fails is tried again from the
-# release's own archive before the script gives up, naming what it could
-# not install and why.
+# hour ("Mirror sync in progress?"). So the update is retried and then let
+# go, and an install that fails is tried again from the release's own
+# archive before the script gives up, naming what it could not install and
+# why.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
@@ -30,23 +30,11 @@ if [ "${1:-}" = "--package" ]; then
   packages+=(debhelper lintian autopkgtest diffoscope-minimal locales faketime)
 fi
 if [ "${1:-}" = "--cross" ]; then
-  packages+=(qemu-user lintian)
-  # Each architecture and its cross compiler's GNU triplet.
-  declare -A triplet=([i386]=i686-linux-gnu [arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf
-                      [armel]=arm-linux-gnueabi [ppc64el]=powerpc64le-linux-gnu [s390x]=s390x-linux-gnu
-                      [mips64el]=mips64el-linux-gnuabi64 [mipsel]=mipsel-linux-gnu)
-  for arch in "${!triplet[@]}"; do
-    packages+=("g++-${triplet[$arch]}" "libc6:$arch" "libstdc++6:$arch" "freeglut3-dev:$arch"
-               "libglu1-mesa-dev:$arch" "libgl1-mesa-dev:$arch" "libgtest-dev:$arch")
-  done
-  packages+=(libgl1-mesa-dri:i386)  # the i386 GL tests draw with i386 Mesa
-  for arch in "${!triplet[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$arch" && continue
-    if [ "$(id -u)" -ne 0 ]; then
-      echo "Run: sudo dpkg --add-architecture $arch"
-      exit 1
-    fi
-    dpkg --add-architecture "$arch"
+  packages+=(qemu-user lintian mmdebstrap)
+  # Each architecture's cross compiler, named for its GNU triplet.
+  for triplet in i686-linux-gnu aarch64-linux-gnu arm-linux-gnueabihf arm-linux-gnueabi \
+                 powerpc64le-linux-gnu s390x-linux-gnu mips64el-linux-gnuabi64 mipsel-linux-gnu; do
+    packages+=("g++-$triplet")
   done
 fi
 missing=()
