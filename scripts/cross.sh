@@ -20,6 +20,8 @@
 # the six newer ones run a named subset (QuickTests) unless --full is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The counts every architecture is held to: this machine's own build.
+[ -x build/vexa_render ] || { scripts/setup.sh && scripts/build.sh; }
 full=no
 if [ "${1:-}" = "--full" ]; then
   full=yes
@@ -68,7 +70,7 @@ sysroots() {
 # A build tree configured against another sysroot (or none) starts afresh,
 # as its cache holds the libraries found there.
 build() {
-  local arch=$1 targets=(--target vexa vexa_bench vexa_unit_tests vexa_gzipped) fresh=()
+  local arch=$1 targets=(--target vexa vexa_bench vexa_render vexa_unit_tests vexa_gzipped) fresh=()
   if [ -f "build-$arch/CMakeCache.txt" ] &&
      ! grep -qx "CMAKE_SYSROOT:[A-Z]*=${sysrootOf[$arch]}" "build-$arch/CMakeCache.txt"; then
     fresh=(--fresh)
@@ -103,6 +105,26 @@ bench() {
   local size=()
   emulated "$1" && size=(--size 100)
   scripts/run_built.sh "build-$1" vexa_bench --view "${size[@]}"
+}
+
+# vexa_render's counts of a view of the seahorse valley in modes c and sse,
+# written as .npy files, must be those of this machine's own build, byte for
+# byte: the same arithmetic in the same order on every architecture, and
+# the file little-endian on every one.
+renderCheck() {
+  local arch=$1 mode out
+  for mode in c sse; do
+    out=build-$arch/check-$mode.npy
+    scripts/run_built.sh "build-$arch" vexa_render --location locations/seahorse-valley.kfr \
+      --size 64x36 --limit 2000 --mode "$mode" --quiet -o "$out"
+    build/vexa_render --location locations/seahorse-valley.kfr --size 64x36 --limit 2000 \
+      --mode "$mode" --quiet -o "build-$arch/check-$mode-here.npy"
+    if ! cmp -s "$out" "build-$arch/check-$mode-here.npy"; then
+      echo "$arch: vexa_render's counts in mode $mode differ from this machine's"
+      return 1
+    fi
+  done
+  echo "$arch: vexa_render's counts in modes c and sse are this machine's"
 }
 
 # The package, with its dependencies worked out by dpkg-shlibdeps for that
@@ -192,9 +214,10 @@ fi
 
 begun=$(date +%s)
 for arch in "${arches[@]}"; do
-  echo "== $arch: vexa_bench and the package"
+  echo "== $arch: vexa_bench, vexa_render and the package"
   bench "$arch"
+  renderCheck "$arch"
   package "$arch"
 done
-phase "benchmarks and packages" "$begun"
+phase "benchmarks, renders and packages" "$begun"
 echo "cross builds passed: ${arches[*]}"

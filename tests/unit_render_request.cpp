@@ -221,14 +221,16 @@ TEST(PlaneView, CornerIsTheExactValueRoundedOnce)
     // above the midpoint between -1 and the next double up, so it rounds up;
     // rounding re to double first would land on the midpoint, and ties go
     // to even, to -1.
-    mpz_t digits;
-    mpz_init(digits);
+    mpz_t digits, numerator;
+    mpz_inits(digits, numerator, nullptr);
     mpz_ui_pow_ui(digits, 5, 100);
-    mpz_mul_ui(digits, digits, (1ul << 46) + 1);  // (2^46 + 1) / 2^100 = that * 10^-100
+    mpz_ui_pow_ui(numerator, 2, 46);
+    mpz_add_ui(numerator, numerator, 1);
+    mpz_mul(digits, digits, numerator);  // (2^46 + 1) / 2^100 = that * 10^-100
     char* text = mpz_get_str(nullptr, 10, digits);
     const std::string re = std::string(text) + "e-100";
     free(text);
-    mpz_clear(digits);
+    mpz_clears(digits, numerator, nullptr);
     ASSERT_TRUE(setExactView(&view, re, "0", "1.5", false, 3, 3));
     ASSERT_TRUE(roundToDoubles(view, &d));
     EXPECT_EQ(d.step, 1.0);
