@@ -1,0 +1,181 @@
+// One pixel of the deep engine, on the thread computing its row. The orbit
+// starts at z_0 = 0, so that the explorer's z = c is index 1 and count n
+// means |Z_{n+1} + z|^2 > 4 first. The pixel keeps z, its difference from the
+// orbit at index m, and j, the index of its own orbit:
+//   - it escapes at |Z_m + z|^2 > 4, with count j - 1;
+//   - where |Z_m + z| < |z|, or at the orbit's last value, it rebases:
+//     z <- Z_m + z, m <- 0, which with Z_0 = 0 changes no value at all;
+//   - then it takes the longest step of the table valid for |z| at m, else
+//     one perturbed step.
+// Its state (m, z) decides everything it does next, so a state seen before
+// means a cycle without escape: the point is inside, count -1, exactly what
+// it would reach at the limit. Brent's check finds the cycle; it looks at
+// the state once per step and keeps one earlier state.
+#include "deep/deep.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+struct Tally {
+    int64_t iterations = 0, perturbed = 0, merged = 0, rebases = 0, repeats = 0, inside = 0;
+};
+
+template <class A>
+const BlaTable<A>& tableOf(const DeepEngine& engine);
+
+template <>
+const BlaTable<DoubleArith>& tableOf<DoubleArith>(const DeepEngine& engine)
+{
+    return engine.doubleTable;
+}
+
+template <>
+const BlaTable<WideArith>& tableOf<WideArith>(const DeepEngine& engine)
+{
+    return engine.wideTable;
+}
+
+// The lowest set bit's index of x > 0.
+int lowestBit(int64_t x)
+{
+    return __builtin_ctzll((unsigned long long)x);
+}
+
+template <class A>
+int32_t countPixel(const DeepEngine& engine, typename A::Complex dc, Tally* tally)
+{
+    using Complex = typename A::Complex;
+    using Real = typename A::Real;
+    const DoubleComplex* orbit = engine.orbit.data();
+    const std::vector<std::vector<BlaStep<A>>>& levels = tableOf<A>(engine).levels;
+    const int topLevel = engine.useTable ? (int)levels.size() - 1 : 0;
+    const int64_t limit = engine.limit, last = engine.last;
+    const Real four = A::real(4);
+    int64_t m = 1, j = 1;
+    Complex z = dc;
+    int64_t savedM = -1, power = 1, steps = 0;
+    Complex savedZ = z;
+    for (;;) {
+        const Complex Z = A::orbit(orbit, engine.tiny, m);
+        const Complex full = A::add(Z, z);
+        const Real fullNorm = A::norm(full);
+        if (fullNorm > four) {
+            tally->iterations += j - 1;
+            return (int32_t)(j - 1);
+        }
+        if (j == limit)
+            break;
+        Real zNorm = A::norm(z);
+        if (m == last || fullNorm < zNorm) {
+            z = full;
+            zNorm = fullNorm;
+            m = 0;
+            ++tally->rebases;
+        }
+        if (m == savedM && A::same(z, savedZ)) {
+            ++tally->repeats;
+            break;
+        }
+        if (++steps == power) {
+            savedM = m;
+            savedZ = z;
+            power *= 2;
+            steps = 0;
+        }
+        // The longest valid step: level k holds steps from m = 1 + i*2^k.
+        int k = m >= 2 ? lowestBit(m - 1) : topLevel;
+        k = k < topLevel ? k : topLevel;
+        bool merged = false;
+        for (; m >= 1 && k >= 1; --k) {
+            const std::vector<BlaStep<A>>& level = levels[k];
+            const int64_t i = (m - 1) >> k;
+            if (i < (int64_t)level.size() && zNorm < level[i].r2) {
+                const BlaStep<A>& s = level[i];
+                z = A::add(A::mul(s.a, z), A::mul(s.b, dc));
+                m += (int64_t)1 << k;
+                j += (int64_t)1 << k;
+                merged = true;
+                ++tally->merged;
+                break;
+            }
+        }
+        if (!merged) {
+            z = A::step(m == 0 ? A::complex({0, 0}) : Z, z, dc);
+            ++m;
+            ++j;
+            ++tally->perturbed;
+        }
+        // A step past the limit skipped only iterations inside the circle.
+        if (j > limit)
+            break;
+    }
+    tally->iterations += limit;
+    ++tally->inside;
+    return -1;
+}
+
+template <class A>
+typename A::Complex offsetOf(const DeepEngine& engine, int column, int row);
+
+WideComplex wideOffset(const DeepEngine& engine, int column, int row)
+{
+    const double k = (double)column - (double)(engine.width / 2);
+    const double l = (double)(engine.height - 1 - row) - (double)(engine.height / 2);
+    const WideComplex grid = normalisedWide(k * engine.step.m, l * engine.step.m, engine.step.e);
+    return engine.offset + grid;
+}
+
+template <>
+DoubleComplex offsetOf<DoubleArith>(const DeepEngine& engine, int column, int row)
+{
+    return toDouble(wideOffset(engine, column, row));
+}
+
+template <>
+WideComplex offsetOf<WideArith>(const DeepEngine& engine, int column, int row)
+{
+    return wideOffset(engine, column, row);
+}
+
+template <class A>
+void computeRow(const DeepEngine& engine, int row, int32_t* counts, int first, int count)
+{
+    Tally tally;
+    for (int k = first; k < first + count; ++k)
+        counts[k - first] = countPixel<A>(engine, offsetOf<A>(engine, k, row), &tally);
+    engine.tally.iterations += tally.iterations;
+    engine.tally.perturbed += tally.perturbed;
+    engine.tally.merged += tally.merged;
+    engine.tally.rebases += tally.rebases;
+    engine.tally.repeats += tally.repeats;
+    engine.tally.inside += tally.inside;
+}
+
+void computeDeepRow(const void* raw, int row, int32_t* counts)
+{
+    const DeepEngine& engine = *(const DeepEngine*)raw;
+    // A library may have changed the thread's rounding; the counts rest on it.
+    platformSetDefaultFloatMode();
+    if (engine.wide)
+        computeRow<WideArith>(engine, row, counts, 0, engine.width);
+    else
+        computeRow<DoubleArith>(engine, row, counts, 0, engine.width);
+}
+
+}  // namespace
+
+int32_t deepPixelCount(const DeepEngine& engine, int column, int row)
+{
+    int32_t count = 0;
+    if (engine.wide)
+        computeRow<WideArith>(engine, row, &count, column, 1);
+    else
+        computeRow<DoubleArith>(engine, row, &count, column, 1);
+    return count;
+}
+
+RowSource deepRowSource(const DeepEngine* engine)
+{
+    return {computeDeepRow, engine};
+}
