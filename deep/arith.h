@@ -17,6 +17,29 @@ struct TinyOrbitValue {
     WideComplex z;
 };
 
+// Where |Z_m| lies within 2^-20 of 2, |Z_m|^2 - 4 as MPFR gives it: there
+// a pixel's |Z_m + z|^2 in doubles cannot tell 4 from its neighbours, and
+// the escape test takes (|Z_m|^2 - 4) + 2 Re(conj(Z_m) z) + |z|^2 instead.
+struct CircleGap {
+    int64_t m;
+    WideDouble gap;
+};
+
+// The entry for m, or null.
+template <class T>
+const T* findIndex(const std::vector<T>& values, int64_t m)
+{
+    size_t low = 0, high = values.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (values[middle].m < m)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < values.size() && values[low].m == m ? &values[low] : nullptr;
+}
+
 struct DoubleArith {
     using Complex = DoubleComplex;
     using Real = double;
@@ -26,7 +49,9 @@ struct DoubleArith {
     static Real norm(Complex a) { return a.re * a.re + a.im * a.im; }
     static Real magnitude(Complex a) { return std::sqrt(norm(a)); }
     static bool same(Complex a, Complex b) { return a.re == b.re && a.im == b.im; }
+    static Real dot(Complex a, Complex b) { return a.re * b.re + a.im * b.im; }
     static Real real(double x) { return x; }
+    static Real real(WideDouble x) { return toDouble(x); }
     static Complex complex(DoubleComplex z) { return z; }
     static bool positive(Real x) { return x > 0; }
     // Orbit value m: a view in doubles never meets the NaN marks.
@@ -51,7 +76,9 @@ struct WideArith {
     static Real norm(Complex a) { return ::norm(a); }
     static Real magnitude(Complex a) { return ::magnitude(a); }
     static bool same(Complex a, Complex b) { return a.re == b.re && a.im == b.im && a.e == b.e; }
+    static Real dot(Complex a, Complex b) { return normalisedWide(a.re * b.re + a.im * b.im, a.e + b.e); }
     static Real real(double x) { return toWide(x); }
+    static Real real(WideDouble x) { return x; }
     static Complex complex(DoubleComplex z) { return toWide(z); }
     static bool positive(Real x) { return x.m > 0; }
     static Complex orbit(const DoubleComplex* orbit, const std::vector<TinyOrbitValue>& tiny, int64_t m)
@@ -59,12 +86,7 @@ struct WideArith {
         const DoubleComplex Z = orbit[m];
         if (Z.re == Z.re)
             return toWide(Z);
-        size_t low = 0, high = tiny.size();  // the marks are few: a binary search
-        while (high - low > 1) {
-            const size_t middle = (low + high) / 2;
-            (tiny[middle].m <= m ? low : high) = middle;
-        }
-        return tiny[low].z;
+        return findIndex(tiny, m)->z;
     }
     static Complex step(Complex Z, Complex z, Complex dc)
     {

@@ -55,6 +55,7 @@ struct DeepEngine {
     // limit or the index at which it escaped.
     std::vector<DoubleComplex> orbit;
     std::vector<TinyOrbitValue> tiny;
+    std::vector<CircleGap> nearCircle;
     int64_t last = 0;
     bool escaped = false;
     BlaTable<DoubleArith> doubleTable;

@@ -42,6 +42,20 @@ int lowestBit(int64_t x)
     return __builtin_ctzll((unsigned long long)x);
 }
 
+// |Z_m + z|^2 > 4, given that it is above 4 - 2^-40 in the pixel's arithmetic.
+template <class A>
+bool escapes(const DeepEngine& engine, int64_t m, typename A::Complex Z, typename A::Complex z,
+             typename A::Real fullNorm)
+{
+    if (fullNorm > A::real(4 + 0x1p-40))
+        return true;
+    const CircleGap* near = findIndex(engine.nearCircle, m);
+    if (!near)
+        return fullNorm > A::real(4);
+    const typename A::Real dot = A::dot(Z, z);
+    return A::positive(A::real(near->gap) + dot + dot + A::norm(z));
+}
+
 template <class A>
 int32_t countPixel(const DeepEngine& engine, typename A::Complex dc, Tally* tally)
 {
@@ -51,7 +65,7 @@ int32_t countPixel(const DeepEngine& engine, typename A::Complex dc, Tally* tall
     const std::vector<std::vector<BlaStep<A>>>& levels = tableOf<A>(engine).levels;
     const int topLevel = engine.useTable ? (int)levels.size() - 1 : 0;
     const int64_t limit = engine.limit, last = engine.last;
-    const Real four = A::real(4);
+    const Real nearFour = A::real(4 - 0x1p-40);
     int64_t m = 1, j = 1;
     Complex z = dc;
     int64_t savedM = -1, power = 1, steps = 0;
@@ -60,7 +74,7 @@ int32_t countPixel(const DeepEngine& engine, typename A::Complex dc, Tally* tall
         const Complex Z = A::orbit(orbit, engine.tiny, m);
         const Complex full = A::add(Z, z);
         const Real fullNorm = A::norm(full);
-        if (fullNorm > four) {
+        if (fullNorm > nearFour && escapes<A>(engine, m, Z, z, fullNorm)) {
             tally->iterations += j - 1;
             return (int32_t)(j - 1);
         }

@@ -3,6 +3,8 @@
 // (where MPFR's bits leave this engine for the hardware's).
 #include <mpfr.h>
 
+#include <cmath>
+
 #include "deep/deep.h"
 
 namespace {
@@ -29,6 +31,7 @@ bool computeOrbit(const mpq_t re, const mpq_t im, int bits, DeepEngine* engine)
     std::vector<DoubleComplex>& orbit = engine->orbit;
     orbit.clear();
     engine->tiny.clear();
+    engine->nearCircle.clear();
     if (!reserveAll(&orbit, (size_t)engine->limit + 1))
         return false;
     mpfr_t cr, ci, zr, zi, zr2, zi2, t;
@@ -57,7 +60,15 @@ bool computeOrbit(const mpq_t re, const mpq_t im, int bits, DeepEngine* engine)
         } else {
             orbit.push_back(z);
         }
-        if (z.re * z.re + z.im * z.im > 4) {
+        const double norm = z.re * z.re + z.im * z.im;
+        if (std::fabs(norm - 4) < 0x1p-20) {
+            mpfr_sqr(zr2, zr, MPFR_RNDN);
+            mpfr_sqr(zi2, zi, MPFR_RNDN);
+            mpfr_add(t, zr2, zi2, MPFR_RNDN);
+            mpfr_sub_ui(t, t, 4, MPFR_RNDN);
+            engine->nearCircle.push_back({m, wideOf(t)});
+        }
+        if (norm > 4) {
             engine->escaped = true;
             break;
         }

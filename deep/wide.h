@@ -188,13 +188,8 @@ inline WideDouble operator-(WideDouble a, WideDouble b)
     return a + WideDouble{-b.m, b.e};
 }
 
-// The modulus, from the significands: sqrt never leaves [1, 4) here.
+// The modulus: sqrt(re^2 + im^2) * 2^e, the root within [1, 3).
 inline WideDouble magnitude(WideComplex a)
 {
-    const double h = a.re * a.re + a.im * a.im;
-    if (h == 0)
-        return {0, WideZeroExponent};
-    // 2^e * sqrt(h): halve an odd exponent into the significand.
-    const double root = std::sqrt(a.e % 2 != 0 ? h * 2 : h);
-    return normalisedWide(root, (a.e - (a.e % 2 != 0 ? 1 : 0)) / 2);
+    return normalisedWide(std::sqrt(a.re * a.re + a.im * a.im), a.e);
 }
