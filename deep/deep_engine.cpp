@@ -97,14 +97,16 @@ bool planDeepEngine(const RenderRequest& request, const ExactView& view, DeepEng
     engine->limit = request.limit;
     engine->useTable = !request.noBla;
     engine->step = wideOf(view.step);
-    // step < 2^(e + 1); the reference's point is the centre rounded to 72 bits
-    // below the step's leading bit, so it lies within 2^-70 steps of the
-    // centre (|centre| < 4), and each of its iterations rounds at about 2^-71
-    // steps: as an orbit it is that of a point within a tiny fraction of a
-    // pixel from where it is meant to be.
+    // step < 2^(e + 1). The reference's point is the centre rounded to 72
+    // bits below the step's leading bit, within 2^-70 steps of it (|centre|
+    // < 4), and each iteration rounds at about 2^-71 steps. Orbits that pass
+    // close to 0 at the minibrots of a deep path lose bits there, and the
+    // rounding of the orbit enters every pixel's own orbit: an eighth of the
+    // step's bits more keeps them (at zoom 1e634 one pixel's count settled
+    // only 200 bits below the step; here that is 335).
     const int32_t e = engine->step.e;
     engine->wide = e < WideStepExponent;
-    engine->bits = 72 - e > 64 ? 72 - e : 64;
+    engine->bits = 72 - e + (e < 0 ? -e / 8 : 0);
     const int64_t bytes = deepEngineBytes(request.limit, engine->wide);
     const int64_t cap = deepMemoryCap();
     if (bytes > cap) {

@@ -56,18 +56,19 @@ inline int32_t exponentField(double x)
     return (int32_t)((bits >> 52) & 0x7ff);
 }
 
-// Brings the larger part into [1, 2). Subnormal parts (only from toWide of
-// a subnormal double) are first scaled up; the values here never reach
-// 2^1023, where the scale would no longer be a normal double.
+// Brings the larger part into [1, 2). Parts at either end of the double's
+// range, subnormal or from 2^1023 on, where the scale would not be a normal
+// double, are first moved towards 1 by 2^600.
 inline WideComplex normalisedWide(double re, double im, int32_t e)
 {
     if (re == 0 && im == 0)
         return {0, 0, WideZeroExponent};
     int32_t field = exponentField(re) > exponentField(im) ? exponentField(re) : exponentField(im);
-    if (field == 0) {
-        re *= powerOfTwo(600);
-        im *= powerOfTwo(600);
-        e -= 600;
+    if (field == 0 || field == 2046) {
+        const int32_t shift = field == 0 ? 600 : -600;
+        re *= powerOfTwo(shift);
+        im *= powerOfTwo(shift);
+        e -= shift;
         field = exponentField(re) > exponentField(im) ? exponentField(re) : exponentField(im);
     }
     const double scale = powerOfTwo(1023 - field);

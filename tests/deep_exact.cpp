@@ -16,6 +16,10 @@
 #include "direct_counts.h"
 #include "request/request.h"
 
+#ifndef VEXA_LOCATIONS
+#error "VEXA_LOCATIONS names the folder of the test locations"
+#endif
+
 namespace {
 
 // The centre of the shared location "zoom-1e634", whose path passes
@@ -50,6 +54,7 @@ struct ExactCase {
     DirectView view;
 };
 
+
 std::vector<ExactCase> exactCases()
 {
     return {
@@ -61,6 +66,12 @@ std::vector<ExactCase> exactCases()
         // Along the antenna's tip -2, whose orbit -2, 2, 2, ... stays.
         {"NearTip1e310", {"-1.99999" + std::string(305, '9') + "87", "2.3e-312", "3e310", 64, 36, 4000}},
         {"NearI1e650", {"2.9e-652", justAbove("1", 650, "23"), "1e650", 64, 36, 5000}},
+        // The shared locations with their own limits, at sizes the direct
+        // computation can afford: up to a million iterations a pixel.
+        {"Flake", locationView(VEXA_LOCATIONS "/flake.kfr", 32, 18, 60000)},
+        {"Zoom1e50", locationView(VEXA_LOCATIONS "/zoom-1e50.kfr", 16, 9, 263010)},
+        {"EvolutionOfTrees", locationView(VEXA_LOCATIONS "/evolution-of-trees.kfr", 6, 4, 1200000)},
+        {"Zoom1e634", locationView(VEXA_LOCATIONS "/zoom-1e634.kfr", 4, 3, 400000)},
     };
 }
 
@@ -101,10 +112,10 @@ std::vector<int32_t> deepCounts(const DirectView& v, std::string* error)
     const std::string limit = std::to_string(v.limit);
     const char* argv[] = {"vexa_render", "--engine", "deep", "--re", v.re.c_str(), "--im", v.im.c_str(),
                           "--zoom", v.zoom.c_str(), "--size", size.c_str(), "--limit", limit.c_str(),
-                          "-o", "x.npy", "--no-bla"};
+                          "-o", "x.npy"};
     CommandLine line;
     RenderRequest request;
-    if (!parseArguments(getenv("NOBLA") ? 16 : 15, argv, &line, error) || !buildRequest(line, Location(), &request, error))
+    if (!parseArguments(15, argv, &line, error) || !buildRequest(line, Location(), &request, error))
         return {};
     ExactView view;
     initExactView(&view);
@@ -136,6 +147,7 @@ TEST_P(DeepExact, CountsEqualDirectIterationWithoutGlitches)
 {
     const DirectView& v = GetParam().view;
     std::string error;
+    ASSERT_NE(v.re, "") << "no location read";
     const std::vector<int32_t> deep = deepCounts(v, &error);
     ASSERT_EQ(error, "");
     const int threads = (int)std::thread::hardware_concurrency();

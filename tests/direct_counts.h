@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,28 @@ struct DirectView {
     std::string re, im, zoom;  // decimals, as a location file gives them
     int width, height, limit;
 };
+
+// The view of a location file (Re, Im, Zoom), at a size and limit of its own;
+// empty where the file cannot be read.
+inline DirectView locationView(const std::string& path, int width, int height, int limit)
+{
+    DirectView v = {"", "", "", width, height, limit};
+    FILE* in = fopen(path.c_str(), "r");
+    char line[4096];
+    while (in && fgets(line, sizeof line, in)) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const size_t colon = text.find(": ");
+        if (colon == std::string::npos)
+            continue;
+        const std::string key = text.substr(0, colon), value = text.substr(colon + 2);
+        (key == "Re" ? v.re : key == "Im" ? v.im : key == "Zoom" ? v.zoom : text) = value;
+    }
+    if (in)
+        fclose(in);
+    return v;
+}
 
 // A decimal such as -1.25e-3 as an exact rational.
 inline void readDecimalExactly(const std::string& text, mpq_t out)
@@ -79,11 +102,20 @@ inline int32_t directCount(const mpfr_t cr, const mpfr_t ci, int limit, mpfr_pre
     return count;
 }
 
-// Every pixel, row 0 at the top, on `threads` threads: pixel (k, r) is
-// re + (k - W/2)*step + i*(im + (H - 1 - r - H/2)*step), step = 4/(zoom*H),
-// halves rounded down. The precision is 80 bits below the step's, so the
-// points and the orbits' roundings stay far below a pixel.
-inline std::vector<int32_t> directCounts(const DirectView& view, int threads)
+// The bits of the direct iteration: 80 below the step's leading bit, and a
+// quarter of the step's bits more. Orbits that pass close to 0 near the
+// minibrots of a deep path lose bits there: at zoom 1e634 one pixel's count
+// settled only 200 bits below the step, and stayed from there to 1500.
+inline mpfr_prec_t directBits(long stepExponent)
+{
+    return 80 - stepExponent + (stepExponent < 0 ? -stepExponent / 4 : 0);
+}
+
+// Pixel (k, r), row 0 at the top, is re + (k - W/2)*step + i*(im + (H - 1 -
+// r - H/2)*step), step = 4/(zoom*H), halves rounded down. `pixels` lists
+// the pixels to count as k + r*W; all of them when empty. On `threads`
+// threads; the counts in the order of `pixels`.
+inline std::vector<int32_t> directCounts(const DirectView& view, int threads, std::vector<int> pixels = {})
 {
     mpq_t re, im, step;
     mpq_inits(re, im, step, nullptr);
@@ -97,17 +129,20 @@ inline std::vector<int32_t> directCounts(const DirectView& view, int threads)
     mpfr_t probe;
     mpfr_init2(probe, 64);
     mpfr_set_q(probe, step, MPFR_RNDN);
-    const mpfr_prec_t bits = 80 - mpfr_get_exp(probe) + 4;
+    const mpfr_prec_t bits = directBits(mpfr_get_exp(probe));
     mpfr_clear(probe);
-    std::vector<int32_t> counts((size_t)view.width * view.height);
+    if (pixels.empty())
+        for (int p = 0; p < view.width * view.height; ++p)
+            pixels.push_back(p);
+    std::vector<int32_t> counts(pixels.size());
     std::atomic<int> next{0};
     auto work = [&] {
         mpq_t x, y;
         mpq_inits(x, y, nullptr);
         mpfr_t cr, ci;
         mpfr_inits2(bits, cr, ci, (mpfr_ptr)nullptr);
-        for (int p; (p = next.fetch_add(1)) < (int)counts.size();) {
-            const int k = p % view.width, r = p / view.width;
+        for (int i; (i = next.fetch_add(1)) < (int)counts.size();) {
+            const int k = pixels[i] % view.width, r = pixels[i] / view.width;
             mpq_set_si(x, k - view.width / 2, 1);
             mpq_mul(x, x, step);
             mpq_add(x, x, re);
@@ -116,7 +151,7 @@ inline std::vector<int32_t> directCounts(const DirectView& view, int threads)
             mpq_add(y, y, im);
             mpfr_set_q(cr, x, MPFR_RNDN);
             mpfr_set_q(ci, y, MPFR_RNDN);
-            counts[p] = directCount(cr, ci, view.limit, bits);
+            counts[i] = directCount(cr, ci, view.limit, bits);
         }
         mpfr_clears(cr, ci, (mpfr_ptr)nullptr);
         mpq_clears(x, y, nullptr);
