@@ -3,8 +3,13 @@
 // means |Z_{n+1} + z|^2 > 4 first. The pixel keeps z, its difference from the
 // orbit at index m, and j, the index of its own orbit:
 //   - it escapes at |Z_m + z|^2 > 4, with count j - 1;
-//   - where |Z_m + z| < |z|, or at the orbit's last value, it rebases:
-//     z <- Z_m + z, m <- 0, which with Z_0 = 0 changes no value at all;
+//   - where |Z_m + z| < |z| or |Z_m| < |z|, or at the orbit's last value,
+//     it rebases: z <- Z_m + z, m <- 0, which with Z_0 = 0 changes no value
+//     at all. Either test keeps the new z's rounding within a double's of
+//     the old: the first makes z smaller, the second at most twice as large
+//     and never smaller than the old. The second rebases a point of a
+//     minibrot's interior once a period where the orbit passes near 0, so
+//     that its state (m, z) can come back;
 //   - then it takes the longest step of the table valid for |z| at m, else
 //     one perturbed step.
 // Its state (m, z) decides everything it does next, so a state seen before
@@ -81,7 +86,7 @@ int32_t countPixel(const DeepEngine& engine, typename A::Complex dc, Tally* tall
         if (j == limit)
             break;
         Real zNorm = A::norm(z);
-        if (m == last || fullNorm < zNorm) {
+        if (m == last || fullNorm < zNorm || (m > 0 && A::norm(Z) < zNorm)) {
             z = full;
             zNorm = fullNorm;
             m = 0;

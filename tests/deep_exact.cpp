@@ -65,6 +65,9 @@ std::vector<ExactCase> exactCases()
 {
     return {
         {"Path1e20", {path634Re, path634Im, "1e20", 64, 36, 3000}},
+        // The period-3 minibrot on the real axis whole, where the repeat
+        // check stops the points inside and must leave the others.
+        {"Minibrot3", {"-1.7548776662466927600495088963585286918946", "0.0003", "150", 64, 36, 20000}},
         {"Path1e50", {path634Re, path634Im, "1e50", 64, 36, 6000}},
         // Around i, in doubles just above the switch, and in wide exponents just below it.
         {"NearI1e285", {"3.1e-287", justAbove("1", 286, "17"), "1e285", 64, 36, 3000}},

@@ -50,6 +50,7 @@ const char* const installedFiles[] = {
     "share/man/man1/vexa_bench.1.gz",
     "share/man/man1/vexa_render.1.gz",
     "share/doc/vexa/README.md",
+    "share/doc/vexa/docs/flake.png",
     "share/doc/vexa/copyright",
     "share/doc/vexa/changelog.gz",
 };
