@@ -103,9 +103,7 @@ bool computeOrbit(const mpq_t re, const mpq_t im, int bits, DeepEngine* engine);
 // The table of merged steps from the orbit (deep/bla.cpp).
 void buildTable(DeepEngine* engine);
 
-// One pixel's count, from its offset dc in the engine's arithmetic (deep/pixel.cpp).
-int32_t deepPixelCount(const DeepEngine& engine, int column, int row);
-
+// The rows, for the stream (deep/pixel.cpp).
 RowSource deepRowSource(const DeepEngine* engine);
 // The lines --stats prints about the engine.
 std::string deepStatsText(const DeepEngine& engine, double wallSeconds);

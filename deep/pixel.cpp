@@ -158,11 +158,11 @@ WideComplex offsetOf<WideArith>(const DeepEngine& engine, int column, int row)
 }
 
 template <class A>
-void computeRow(const DeepEngine& engine, int row, int32_t* counts, int first, int count)
+void computeRow(const DeepEngine& engine, int row, int32_t* counts)
 {
     Tally tally;
-    for (int k = first; k < first + count; ++k)
-        counts[k - first] = countPixel<A>(engine, offsetOf<A>(engine, k, row), &tally);
+    for (int k = 0; k < engine.width; ++k)
+        counts[k] = countPixel<A>(engine, offsetOf<A>(engine, k, row), &tally);
     engine.tally.iterations += tally.iterations;
     engine.tally.perturbed += tally.perturbed;
     engine.tally.merged += tally.merged;
@@ -177,22 +177,12 @@ void computeDeepRow(const void* raw, int row, int32_t* counts)
     // A library may have changed the thread's rounding; the counts rest on it.
     platformSetDefaultFloatMode();
     if (engine.wide)
-        computeRow<WideArith>(engine, row, counts, 0, engine.width);
+        computeRow<WideArith>(engine, row, counts);
     else
-        computeRow<DoubleArith>(engine, row, counts, 0, engine.width);
+        computeRow<DoubleArith>(engine, row, counts);
 }
 
 }  // namespace
-
-int32_t deepPixelCount(const DeepEngine& engine, int column, int row)
-{
-    int32_t count = 0;
-    if (engine.wide)
-        computeRow<WideArith>(engine, row, &count, column, 1);
-    else
-        computeRow<DoubleArith>(engine, row, &count, column, 1);
-    return count;
-}
 
 RowSource deepRowSource(const DeepEngine* engine)
 {
