@@ -165,20 +165,22 @@ std::string deepStatsText(const DeepEngine& engine, double wallSeconds)
     const double pixels = (double)engine.width * engine.height;
     const DeepTally& t = engine.tally;
     const size_t levels = engine.wide ? engine.wideTable.levels.size() : engine.doubleTable.levels.size();
-    char text[1024];
+    char text[1200];
     snprintf(text, sizeof text,
              "engine        deep, pixels in %s, reference of %d bits\n"
              "reference     %lld iterations%s, %.3f s, %s\n"
              "table         %s, %.3f s, %s\n"
              "per pixel     %.1f iterations, %.1f table steps, %.1f single steps, %.2f rebases\n"
              "inside        %.1f %% of the pixels, %.1f %% stopped early by the repeat check\n"
-             "deep rate     %.0f million iterations per second of wall time\n",
+             "deep rate     %.0f million iterations per second of wall time\n"
+             "deep total    %.3f s: orbit, table and rows\n",
              engine.wide ? "wide exponents" : "doubles", engine.bits, (long long)engine.last,
              engine.escaped ? " (it escapes)" : "", engine.orbitSeconds, mebibytes(engine.orbitBytes).c_str(),
              engine.useTable ? (std::to_string(levels > 0 ? levels - 1 : 0) + " levels").c_str() : "not used",
              engine.tableSeconds, mebibytes(engine.tableBytes).c_str(), (double)t.iterations / pixels,
              (double)t.merged / pixels, (double)t.perturbed / pixels, (double)t.rebases / pixels,
              100.0 * (double)t.inside / pixels, 100.0 * (double)t.repeats / pixels,
-             wallSeconds > 0 ? (double)t.iterations / wallSeconds / 1e6 : 0.0);
+             wallSeconds > 0 ? (double)t.iterations / wallSeconds / 1e6 : 0.0,
+             engine.orbitSeconds + engine.tableSeconds + wallSeconds);
     return text;
 }
