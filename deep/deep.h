@@ -98,7 +98,8 @@ bool planDeepEngine(const RenderRequest& request, const ExactView& view, DeepEng
 // Computes the orbit and the table; false where memory runs out.
 bool buildDeepEngine(const ExactView& view, DeepEngine* engine, std::string* error);
 
-// The reference orbit of (re, im) at `bits`, into engine->orbit (deep/reference.cpp).
+// The reference orbit of (re, im) at `bits`, into engine->orbit (deep/reference.cpp);
+// false where memory runs out or a stop signal came.
 bool computeOrbit(const mpq_t re, const mpq_t im, int bits, DeepEngine* engine);
 // The table of merged steps from the orbit (deep/bla.cpp).
 void buildTable(DeepEngine* engine);

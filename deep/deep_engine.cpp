@@ -147,7 +147,7 @@ bool buildDeepEngine(const ExactView& view, DeepEngine* engine, std::string* err
     if (!computeOrbit(view.re, view.im, engine->bits, engine)) {
         *error = "not enough memory for the reference orbit (" +
                  mebibytes((engine->limit + 1) * (int64_t)sizeof(DoubleComplex)) + ")";
-        return false;
+        return false;  // or stopped, which the caller tells by the signal
     }
     engine->orbit.shrink_to_fit();
     engine->orbitBytes = (int64_t)(engine->orbit.capacity() * sizeof(DoubleComplex) +

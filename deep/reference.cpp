@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "deep/deep.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ bool computeOrbit(const mpq_t re, const mpq_t im, int bits, DeepEngine* engine)
     engine->escaped = false;
     int64_t m = 1;
     for (; m <= engine->limit; ++m) {
+        // Long orbits take minutes: SIGINT and SIGTERM stop them too.
+        if (m % 4096 == 0 && platformStopSignal() != StopNone)
+            break;
         // z <- z^2 + c
         mpfr_sqr(zr2, zr, MPFR_RNDN);
         mpfr_sqr(zi2, zi, MPFR_RNDN);
@@ -73,7 +77,8 @@ bool computeOrbit(const mpq_t re, const mpq_t im, int bits, DeepEngine* engine)
             break;
         }
     }
+    const bool whole = m > engine->limit || engine->escaped;
     engine->last = engine->escaped ? m : engine->limit;
     mpfr_clears(cr, ci, zr, zi, zr2, zi2, t, (mpfr_ptr)nullptr);
-    return true;
+    return whole;
 }

@@ -184,8 +184,10 @@ int main(int argc, char** argv)
     initExactView(&view);
     setExactView(&view, request.re, request.im, request.scale, request.scaleIsZoom, request.width, request.height);
     // The double engine where it resolves the view, else in mode c the deep one.
+    // The deep engine is never freed: after a stop, workers may still read it
+    // while the process ends.
     static DoubleEngine engine;
-    static DeepEngine deep;
+    DeepEngine& deep = *new DeepEngine;
     bool useDeep = request.engine == EngineDeep, tooDeep = false;
     if (!useDeep && !prepareDoubleEngine(request, view, &engine, &error, &tooDeep)) {
         if (!tooDeep || request.engine == EngineDouble || request.mode != ModeFpuC) {
@@ -213,7 +215,13 @@ int main(int argc, char** argv)
     clearExactView(&view);
     if (!built) {
         discardOutputFile(&out);
+        const StopSignal signal = platformStopSignal();
+        if (signal != StopNone)
+            error = std::string("stopped by ") + (signal == StopInterrupt ? "SIGINT" : "SIGTERM") + "; '" +
+                    request.output + "' not written";
         fprintf(stderr, "vexa_render: %s\n", error.c_str());
+        if (signal == StopInterrupt)
+            platformEndByInterrupt();
         return 1;
     }
     return render(request, useDeep ? deepRowSource(&deep) : doubleRowSource(&engine), useDeep ? &deep : nullptr, &out);

@@ -323,3 +323,21 @@ TEST(RenderProgram, DeepFaultsAndNotesComeBeforeAnyWork)
         << noted;
     EXPECT_NE(noted.find("vexa_render: --im -0.0015 stops at digits of 1e-4"), std::string::npos) << noted;
 }
+
+TEST(RenderProgram, StopSignalsEndTheReferenceOrbitToo)
+{
+    // An orbit inside the set at zoom 1e3000, twenty million iterations of 10000 bits:
+    // hours of MPFR on one core, before any row.
+    const std::string target = folder() + "orbit.png";
+    writeFile(target, "an older picture");
+    const Child child = startRender({"--re", "-0.1", "--im", "0.1", "--zoom", "1e3000", "--size", "8x8", "--limit",
+                                     "20000000", "-o", target},
+                                    target);
+    ASSERT_EQ(entriesWith(".part"), ".orbit.png.part1\n") << "the render never began";
+    kill(child.pid, SIGTERM);
+    const int status = waitForEnd(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(readFile(folder() + "stderr.txt"), "vexa_render: stopped by SIGTERM; '" + target + "' not written\n");
+    EXPECT_EQ(readFile(target), "an older picture");
+    EXPECT_EQ(entriesWith(".part"), "");
+}
