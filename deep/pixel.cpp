@@ -102,11 +102,16 @@ int32_t countPixel(const DeepEngine& engine, typename A::Complex dc, Tally* tall
             power *= 2;
             steps = 0;
         }
-        // The longest valid step: level k holds steps from m = 1 + i*2^k.
+        // The longest valid step: level k holds steps from m = 1 + i*2^k. A
+        // step's radius is at most that of its first half, the step one
+        // level down from the same m, so where level 1 fails every level
+        // fails, as it does for most single steps.
         int k = m >= 2 ? lowestBit(m - 1) : topLevel;
         k = k < topLevel ? k : topLevel;
         bool merged = false;
-        for (; m >= 1 && k >= 1; --k) {
+        const bool anyValid = m >= 1 && k >= 1 && ((m - 1) >> 1) < (int64_t)levels[1].size() &&
+                              zNorm < levels[1][(m - 1) >> 1].r2;
+        for (; anyValid && k >= 1; --k) {
             const std::vector<BlaStep<A>>& level = levels[k];
             const int64_t i = (m - 1) >> k;
             if (i < (int64_t)level.size() && zNorm < level[i].r2) {
