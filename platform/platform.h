@@ -101,3 +101,5 @@ StopSignal platformStopSignal();
 
 // The most memory the process has held at once, in bytes; -1 if unknown.
 int64_t platformPeakMemoryBytes();
+// The machine's memory, in bytes; -1 if unknown.
+int64_t platformPhysicalMemoryBytes();

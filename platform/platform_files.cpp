@@ -75,3 +75,9 @@ int64_t platformPeakMemoryBytes()
         return -1;
     return (int64_t)usage.ru_maxrss * 1024;  // Linux counts kilobytes
 }
+
+int64_t platformPhysicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? (int64_t)pages * size : -1;
+}

@@ -26,6 +26,7 @@ const ValueOption valueOptions[] = {
     {"--size", nullptr, &ViewSettings::size, ValueSize},
     {"--limit", nullptr, &ViewSettings::limit, ValueLimit},
     {"--mode", nullptr, &ViewSettings::mode, ValueMode},
+    {"--engine", nullptr, &ViewSettings::engine, ValueEngine},
     {"--threads", &CommandLine::threads, nullptr, ValueThreads},
     {"--rotate", &CommandLine::rotate, nullptr, ValueRotation},
     {"--location", &CommandLine::location, nullptr, FileName},
@@ -42,6 +43,7 @@ const FlagOption flagOptions[] = {
     {"--quiet", &CommandLine::quiet},     {"-q", &CommandLine::quiet},
     {"--progress", &CommandLine::progress}, {"--verbose", &CommandLine::verbose},
     {"-v", &CommandLine::verbose},        {"--stats", &CommandLine::stats},
+    {"--no-bla", &CommandLine::noBla},
     {"--help", &CommandLine::help},       {"-h", &CommandLine::help},
     {"--version", &CommandLine::version},
 };
@@ -73,6 +75,7 @@ const char* describe(int kind)
     case ValueSize: return "a size WxH, such as 1920x1080";
     case ValueLimit: return "a whole number from 1 to 2147483647";
     case ValueMode: return "c, x87 or sse";
+    case ValueEngine: return "double or deep";
     case ValueThreads: return "a whole number from 1 to 1024";
     case ValueRotation: return "a whole number";
     default: return "a file name";

@@ -24,6 +24,7 @@ const KnownKey knownKeys[] = {
     {"Iterations", &ViewSettings::limit, ValueLimit},
     {"Size", &ViewSettings::size, ValueSize},
     {"Mode", &ViewSettings::mode, ValueMode},
+    {"Engine", &ViewSettings::engine, ValueEngine},
 };
 
 std::string trimmed(const std::string& text)
@@ -132,6 +133,8 @@ std::string locationText(const RenderRequest& request)
     text += "Iterations: " + std::to_string(request.limit) + "\n";
     text += "Size: " + std::to_string(request.width) + "x" + std::to_string(request.height) + "\n";
     text += std::string("Mode: ") + modeName(request.mode) + "\n";
+    if (request.engine == EngineDeep)
+        text += "Engine: deep\n";
     text += "Program: vexa_render " VEXA_RELEASE "\n";
     return text;
 }

@@ -35,6 +35,11 @@ const char* modeName(int mode)
     return mode == ModeFpuAsm ? "x87" : mode == ModeSse ? "sse" : "c";
 }
 
+const char* engineName(int engine)
+{
+    return engine == EngineDeep ? "deep" : engine == EngineDouble ? "double" : "auto";
+}
+
 int largestLimit(int mode)
 {
     return mode == ModeSse ? MaxLimitSse : MaxLimit;
@@ -54,6 +59,8 @@ bool buildRequest(const CommandLine& line, const Location& location, RenderReque
         request->limit = (int)whole;
     readSize(either(a.size, b.size), &request->width, &request->height);
     readMode(either(a.mode, b.mode), &request->mode);
+    readEngine(either(a.engine, b.engine), &request->engine);
+    request->noBla = line.noBla;
     if (readWhole(line.threads, 1, MaxThreads, &whole))
         request->threads = (int)whole;
     if (readWhole(line.rotate, -MaxLimit, MaxLimit, &whole))
@@ -66,6 +73,12 @@ bool buildRequest(const CommandLine& line, const Location& location, RenderReque
         *error = std::string(a.limit.empty() ? "the location's Iterations" : "--limit") + " " +
                  std::to_string(request->limit) + " is more than mode " + modeName(request->mode) +
                  " takes: at most 16777216, as its plain form counts in single precision";
+        return false;
+    }
+    if (request->engine == EngineDeep && request->mode != ModeFpuC) {
+        *error = std::string("mode ") + modeName(request->mode) +
+                 " is the explorer's arithmetic, which the deep engine does not use: give --engine double, "
+                 "or leave the mode out";
         return false;
     }
     if (line.output.empty()) {

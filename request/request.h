@@ -10,6 +10,9 @@
 #include "state/app_state.h"
 
 enum OutputKind { OutputPng, OutputNpy };
+// Which engine computes the pixels: the explorer's kernels in doubles, or
+// the deep engine (deep/), chosen by itself past what doubles resolve.
+enum EngineChoice { EngineAuto, EngineDouble, EngineDeep };
 
 // The largest size each side may have: libpng's readers refuse wider or
 // taller images unless told otherwise.
@@ -28,6 +31,8 @@ struct RenderRequest {
     int width = 1920, height = 1080;
     int limit = 1000;
     int mode = ModeFpuC;
+    int engine = EngineAuto;
+    bool noBla = false;      // the deep engine without its table, for comparison
     int threads = 0;  // 0: every processor
     int rotation = 0;  // the palette's turn, 0 to PaletteEntries - 1, as presses of *
     std::string output;
@@ -39,13 +44,13 @@ struct RenderRequest {
 // The view's settings as a command line or a location file gives them: text,
 // each already checked, empty where not given.
 struct ViewSettings {
-    std::string re, im, radius, zoom, limit, size, mode;
+    std::string re, im, radius, zoom, limit, size, mode, engine;
 };
 
 struct CommandLine {
     ViewSettings view;
     std::string location, output, threads, rotate;
-    bool quiet = false, progress = false, verbose = false, stats = false;
+    bool quiet = false, progress = false, verbose = false, stats = false, noBla = false;
     bool help = false, version = false;
 };
 
@@ -60,7 +65,7 @@ bool parseArguments(int argc, const char* const* argv, CommandLine* line, std::s
 
 // Reads a location file's text (`name` for the errors): `Key: value` lines,
 // ending in LF or CRLF, blank lines allowed. Re, Im, Zoom and Iterations, as
-// deep zoomers share them, and Radius, Size and Mode, which vexa_render adds
+// deep zoomers share them, and Radius, Size, Mode and Engine, which vexa_render adds
 // to its images, are read; other keys are kept in ignoredKeys.
 bool parseLocationText(const std::string& text, const std::string& name, Location* location,
                        std::string* error);
@@ -73,6 +78,7 @@ bool buildRequest(const CommandLine& line, const Location& location, RenderReque
 
 // The mode's name on the command line (c, x87, sse) and the largest limit it takes.
 const char* modeName(int mode);
+const char* engineName(int engine);
 int largestLimit(int mode);
 
 // The location as a PNG written by vexa_render keeps it: Key: value lines.

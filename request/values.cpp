@@ -47,6 +47,16 @@ bool readMode(const std::string& text, int* mode)
     return false;
 }
 
+bool readEngine(const std::string& text, int* engine)
+{
+    for (int e : {EngineDouble, EngineDeep})
+        if (text == engineName(e)) {
+            *engine = e;
+            return true;
+        }
+    return false;
+}
+
 const char* valueFault(ValueKind kind, const std::string& text)
 {
     long whole = 0;
@@ -73,6 +83,8 @@ const char* valueFault(ValueKind kind, const std::string& text)
         return readSize(text, &w, &h) ? nullptr : "WxH, two whole numbers from 1 to 1000000, such as 1920x1080";
     case ValueMode:
         return readMode(text, &w) ? nullptr : "c, x87 or sse";
+    case ValueEngine:
+        return readEngine(text, &w) ? nullptr : "double or deep";
     case ValueThreads:
         return readWhole(text, 1, MaxThreads, &whole) ? nullptr : "a whole number from 1 to 1024";
     case ValueRotation:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-enum ValueKind { ValueDecimal, ValuePositiveDecimal, ValueLimit, ValueSize, ValueMode, ValueThreads, ValueRotation };
+enum ValueKind { ValueDecimal, ValuePositiveDecimal, ValueLimit, ValueSize, ValueMode, ValueEngine, ValueThreads, ValueRotation };
 
 // Null where `text` is a valid value of `kind`; else what the kind accepts,
 // for an error line.
@@ -14,3 +14,4 @@ const char* valueFault(ValueKind kind, const std::string& text);
 bool readWhole(const std::string& text, long low, long high, long* value);
 bool readSize(const std::string& text, int* width, int* height);
 bool readMode(const std::string& text, int* mode);
+bool readEngine(const std::string& text, int* engine);

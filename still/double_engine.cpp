@@ -33,7 +33,7 @@ double resolvedRadius(int mode, double magnitude, int height)
 }
 
 bool prepareDoubleEngine(const RenderRequest& request, const ExactView& view, DoubleEngine* engine,
-                         std::string* error)
+                         std::string* error, bool* tooDeep)
 {
     DoubleView corner;
     if (!roundToDoubles(view, &corner)) {
@@ -56,6 +56,8 @@ bool prepareDoubleEngine(const RenderRequest& request, const ExactView& view, Do
                  " resolves: neighbouring pixels would fall on the same point. Around this centre, at " +
                  std::to_string(request.height) + " rows, it resolves a radius down to about " +
                  shortNumber(radius) + " (zoom " + shortNumber(2 / radius) + ")";
+        if (tooDeep)
+            *tooDeep = true;
         return false;
     }
     engine->kernel = kernelForMode(request.mode);

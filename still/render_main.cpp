@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "deep/deep.h"
 #include "image/image.h"
 #include "palette/palette.h"
 #include "request/request.h"
@@ -27,6 +28,9 @@ const char* const optionHelp =
     "  --size WxH          the image's size, 1 to 1000000 each (default 1920x1080)\n"
     "  --limit N           the iteration limit, 1 to 2147483647, 16777216 in mode sse (default 1000)\n"
     "  --mode M            c (double), x87 (extended) or sse (single precision) (default c)\n"
+    "  --engine E          double (the explorer's kernels) or deep (perturbation, any depth);\n"
+    "                      by default deep where mode c no longer resolves the view\n"
+    "  --no-bla            the deep engine without its table of merged steps, for comparison\n"
     "  --location FILE     the view from a location file (.kfr) or a PNG vexa_render wrote;\n"
     "                      options given beside it override its values\n"
     "  --threads N         threads computing rows, 1 to 1024 (default every processor)\n"
@@ -65,10 +69,18 @@ bool readLocationFile(const std::string& path, std::string* text, std::string* e
     return !isPng(*text) || readPngComment(path, text, error);
 }
 
-void printVerbose(const RenderRequest& request)
+void printVerbose(const RenderRequest& request, const DeepEngine* deep)
 {
     for (const std::string& note : request.notes)
         fprintf(stderr, "vexa_render: %s\n", note.c_str());
+    if (deep) {
+        fprintf(stderr, "vexa_render: centre %s %s %si, %s %s, %dx%d, limit %d, deep engine in %s, reference of %d bits\n",
+                request.re.c_str(), request.im[0] == '-' ? "-" : "+",
+                request.im.c_str() + (request.im[0] == '-' || request.im[0] == '+'),
+                request.scaleIsZoom ? "zoom" : "radius", request.scale.c_str(), request.width, request.height,
+                request.limit, deep->wide ? "wide exponents" : "doubles", deep->bits);
+        return;
+    }
     const FormChoice form = formForMode(request.mode);
     fprintf(stderr, "vexa_render: centre %s %s %si, %s %s, %dx%d, limit %d, mode %s on %s\n", request.re.c_str(),
             request.im[0] == '-' ? "-" : "+", request.im.c_str() + (request.im[0] == '-' || request.im[0] == '+'),
@@ -77,11 +89,14 @@ void printVerbose(const RenderRequest& request)
     fprintf(stderr, "vexa_render: corner %.17g %+.17gi, step %.17g\n", app.xMin, app.yMin, app.stepX);
 }
 
-void printStats(const RenderRequest& request, const StreamStats& stats, const std::string& path)
+void printStats(const RenderRequest& request, const StreamStats& stats, const std::string& path,
+                const DeepEngine* deep)
 {
     const double busy = stats.seconds * stats.threads;
     printf("image         %dx%d, limit %d, mode %s\n", request.width, request.height, request.limit,
-           modeName(request.mode));
+           deep ? "deep" : modeName(request.mode));
+    if (deep)
+        fputs(deepStatsText(*deep, stats.seconds).c_str(), stdout);
     printf("wall time     %.3f s on %d threads\n", stats.seconds, stats.threads);
     printf("kernels       %.3f s in all, %.0f %% of the threads' time\n", stats.computeSeconds,
            busy > 0 ? 100 * stats.computeSeconds / busy : 0.0);
@@ -111,7 +126,7 @@ bool takeRequest(int argc, char** argv, CommandLine* line, RenderRequest* reques
 }
 
 // Renders into the open file; the exit status.
-int render(const RenderRequest& request, const DoubleEngine& engine, OutputFile* out)
+int render(const RenderRequest& request, const RowSource& source, const DeepEngine* deep, OutputFile* out)
 {
     uint8_t palette[3 * PaletteEntries];
     fillPaletteTable(palette, PaletteEntries, PaletteFirstRed, PaletteFirstGreen, PaletteFirstBlue);
@@ -122,7 +137,7 @@ int render(const RenderRequest& request, const DoubleEngine& engine, OutputFile*
     StreamEnd end = StreamFailed;
     if (startImage(&writer, out->file, request.kind, request.width, request.height, locationText(request), palette)) {
         const int threads = request.threads > 0 ? request.threads : platformProcessorCount();
-        end = streamRows(doubleRowSource(&engine), request.width, request.height, threads,
+        end = streamRows(source, request.width, request.height, threads,
                          ringRows(request.width, request.height, threads), progress, &writer, &stats);
         if (end == StreamDone && !finishImage(&writer))
             end = StreamFailed;
@@ -131,7 +146,7 @@ int render(const RenderRequest& request, const DoubleEngine& engine, OutputFile*
     releaseImage(&writer);
     if (end == StreamDone && commitOutputFile(out, &error)) {
         if (request.stats)
-            printStats(request, stats, request.output);
+            printStats(request, stats, request.output, deep);
         return 0;
     }
     discardOutputFile(out);
@@ -169,16 +184,46 @@ int main(int argc, char** argv)
     ExactView view;
     initExactView(&view);
     setExactView(&view, request.re, request.im, request.scale, request.scaleIsZoom, request.width, request.height);
-    DoubleEngine engine;
-    const bool ready = prepareDoubleEngine(request, view, &engine, &error);
-    clearExactView(&view);
-    if (!ready)
-        return refuse(error);
+    // The double engine where it resolves the view, else in mode c the deep one.
+    // The deep engine is never freed: after a stop, workers may still read it
+    // while the process ends.
+    static DoubleEngine engine;
+    DeepEngine& deep = *new DeepEngine;
+    bool useDeep = request.engine == EngineDeep, tooDeep = false;
+    if (!useDeep && !prepareDoubleEngine(request, view, &engine, &error, &tooDeep)) {
+        if (!tooDeep || request.engine == EngineDouble || request.mode != ModeFpuC) {
+            clearExactView(&view);
+            return refuse(error + (tooDeep && request.engine != EngineDouble ? "; the deep engine renders it in mode c" : ""));
+        }
+        useDeep = true;
+    }
+    if (useDeep) {
+        request.engine = EngineDeep;
+        if (!planDeepEngine(request, view, &deep, &request.notes, &error)) {
+            clearExactView(&view);
+            return refuse(error);
+        }
+    }
     if (request.verbose)
-        printVerbose(request);
+        printVerbose(request, useDeep ? &deep : nullptr);
     platformWatchStopSignals();
     OutputFile out;
-    if (!openOutputFile(request.output, &out, &error))
+    if (!openOutputFile(request.output, &out, &error)) {
+        clearExactView(&view);
         return refuse(error);
-    return render(request, engine, &out);
+    }
+    const bool built = !useDeep || buildDeepEngine(view, &deep, &error);
+    clearExactView(&view);
+    if (!built) {
+        discardOutputFile(&out);
+        const StopSignal signal = platformStopSignal();
+        if (signal != StopNone)
+            error = std::string("stopped by ") + (signal == StopInterrupt ? "SIGINT" : "SIGTERM") + "; '" +
+                    request.output + "' not written";
+        fprintf(stderr, "vexa_render: %s\n", error.c_str());
+        if (signal == StopInterrupt)
+            platformEndByInterrupt();
+        return 1;
+    }
+    return render(request, useDeep ? deepRowSource(&deep) : doubleRowSource(&engine), useDeep ? &deep : nullptr, &out);
 }

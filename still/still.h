@@ -28,8 +28,9 @@ struct DoubleEngine {
 // Puts the view into AppState as the explorer's window would hold it and
 // picks the mode's kernel; false with the reason where the mode cannot
 // place the view's pixels apart or does not run here.
+// `tooDeep`, where given, says whether the reason was the depth.
 bool prepareDoubleEngine(const RenderRequest& request, const ExactView& view, DoubleEngine* engine,
-                         std::string* error);
+                         std::string* error, bool* tooDeep = nullptr);
 RowSource doubleRowSource(const DoubleEngine* engine);
 // About the smallest radius `mode` resolves around a view's largest
 // coordinate `magnitude` at `height` rows: its pixels then lie one unit in

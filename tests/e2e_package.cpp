@@ -51,6 +51,7 @@ const char* const installedFiles[] = {
     "share/man/man1/vexa_render.1.gz",
     "share/doc/vexa/README.md",
     "share/doc/vexa/docs/vexa_render.png",
+    "share/doc/vexa/docs/flake.png",
     "share/doc/vexa/locations/seahorse-valley.kfr",
     "share/doc/vexa/copyright",
     "share/doc/vexa/changelog.gz",

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -219,7 +220,7 @@ TEST(RenderProgram, FaultsAreOneLineAndStatusTwoBeforeAnyWork)
     EXPECT_EQ(render("--location " + folder() + "other.png -o " + folder() + "a.png", &status).substr(0, fault.size()),
               fault);
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(render("--radius 1e-15 --re 0.3 -o " + folder() + "a.png", &status).substr(0, 72),
+    EXPECT_EQ(render("--radius 1e-15 --re 0.3 --engine double -o " + folder() + "a.png", &status).substr(0, 72),
               "vexa_render: the view is deeper than mode c resolves: neighbouring pixel");
     EXPECT_EQ(status, 2);
     EXPECT_EQ(entriesWith("a.png"), "");
@@ -240,4 +241,107 @@ TEST(RenderProgram, LoadsNoDisplayLibraryAndNeedsNoDisplay)
                          &status),
               "");
     EXPECT_EQ(status, 0);
+}
+
+TEST(RenderProgram, DeepEngineTakesOverWhereModeCNoLongerResolves)
+{
+    // Around 0.3 at 1000 rows mode c resolves a radius of 1e-11 and not 1e-14.
+    const std::string view = "--re 0.3 --im 0.0005 --size 1000x1000 --limit 60 --verbose -o " + folder();
+    int status = -1;
+    std::string out = render(view + "shallow.npy --radius 1e-11", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(", mode c on "), std::string::npos) << out;
+    out = render(view + "deep.npy --radius 1e-14", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(", deep engine in doubles, reference of "), std::string::npos) << out;
+    EXPECT_EQ(out.find("mode c on"), std::string::npos) << out;
+    // Forced either way: the double engine refuses as before, the deep one renders a shallow view.
+    out = render(view + "a.npy --radius 1e-14 --engine double", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out.find("vexa_render: the view is deeper than mode c resolves"), 0u) << out;
+    EXPECT_EQ(out.find("deep engine"), std::string::npos) << out;
+    out = render(view + "forced.npy --radius 1e-11 --engine deep", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(", deep engine in doubles"), std::string::npos) << out;
+    // The explorer's x87 and SSE modes are never swapped for another arithmetic.
+    out = render(view + "a.npy --radius 1e-14 --mode x87", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("resolves a radius down to about"), std::string::npos) << out;
+    EXPECT_NE(out.find("; the deep engine renders it in mode c\n"), std::string::npos) << out;
+    EXPECT_EQ(entriesWith("a.npy"), "");
+    // Both engines draw the same picture on a shallow view: one in a thousand pixels may differ where
+    // the double engine's rounded corner and steps move a point across a count's edge.
+    const NpyCounts a = readNpyCounts(folder() + "shallow.npy"), b = readNpyCounts(folder() + "forced.npy");
+    ASSERT_EQ(a.fault, "");
+    ASSERT_EQ(b.fault, "");
+    int same = 0;
+    for (size_t i = 0; i < a.counts.size(); ++i)
+        same += a.counts[i] == b.counts[i];
+    EXPECT_GE(same, 999000);
+}
+
+TEST(RenderProgram, DeepPicturesSayTheirEngineAndStats)
+{
+    const std::string target = folder() + "tip.png";
+    int status = -1;
+    const std::string out = render("--re -1.99999999913827 --im 1e-21 --zoom 3e25 --size 64x36 --limit 2000 --stats -o " + target,
+                                   &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* line : {"image         64x36, limit 2000, mode deep\n", "\nengine        deep, pixels in doubles",
+                             "\nreference     ", "\ntable         ", "\nper pixel     ", "\ninside        ",
+                             "\nwall time     "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+    const PngImage image = readPngImage(target);
+    ASSERT_EQ(image.fault, "");
+    EXPECT_NE(image.comment.find("\nMode: c\nEngine: deep\n"), std::string::npos) << image.comment;
+    // Read back, the picture's location renders the same counts again with the deep engine.
+    EXPECT_EQ(render("--location " + target + " -o " + folder() + "tip1.npy", &status), "");
+    EXPECT_EQ(render("--location " + target + " --engine deep -o " + folder() + "tip2.npy", &status), "");
+    EXPECT_EQ(readFile(folder() + "tip1.npy"), readFile(folder() + "tip2.npy"));
+}
+
+TEST(RenderProgram, DeepFaultsAndNotesComeBeforeAnyWork)
+{
+    int status = -1;
+    // Far more orbit and table than half of any machine this runs on: two billion iterations.
+    const std::string out = render("--engine deep --zoom 1e30 --limit 2147483647 --size 8x8 -o " + folder() + "big.png",
+                                   &status);
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    if ((double)pages * (double)size > 2e11)
+        GTEST_SKIP() << "this machine has memory for the orbit of two billion iterations";
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out.find("vexa_render: the deep engine would need "), 0u) << out;
+    EXPECT_NE(out.find(" MiB for its orbit and table at limit 2147483647, more than its limit of "), std::string::npos)
+        << out;
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    EXPECT_EQ(entriesWith("big.png"), "");
+    // A centre with fewer digits than the zoom needs is rendered as given, with a note.
+    const std::string noted = render("--re 0.3 --im -0.0015 --zoom 1e30 --size 16x9 --limit 100 --verbose -o " +
+                                         folder() + "short.png",
+                                     &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(noted.find("vexa_render: --re 0.3 stops at digits of 1e-1, where a pixel is about 1e-31: the centre "
+                         "is rendered as given, the digits beyond it taken as 0\n"),
+              std::string::npos)
+        << noted;
+    EXPECT_NE(noted.find("vexa_render: --im -0.0015 stops at digits of 1e-4"), std::string::npos) << noted;
+}
+
+TEST(RenderProgram, StopSignalsEndTheReferenceOrbitToo)
+{
+    // An orbit inside the set at zoom 1e3000, twenty million iterations of 10000 bits:
+    // hours of MPFR on one core, before any row.
+    const std::string target = folder() + "orbit.png";
+    writeFile(target, "an older picture");
+    const Child child = startRender({"--re", "-0.1", "--im", "0.1", "--zoom", "1e3000", "--size", "8x8", "--limit",
+                                     "20000000", "-o", target},
+                                    target);
+    ASSERT_EQ(entriesWith(".part"), ".orbit.png.part1\n") << "the render never began";
+    kill(child.pid, SIGTERM);
+    const int status = waitForEnd(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(readFile(folder() + "stderr.txt"), "vexa_render: stopped by SIGTERM; '" + target + "' not written\n");
+    EXPECT_EQ(readFile(target), "an older picture");
+    EXPECT_EQ(entriesWith(".part"), "");
 }

@@ -276,3 +276,33 @@ TEST(RenderFiles, NumPyHeaderIsVersionOneWithDataOn64Bytes)
     EXPECT_EQ(header.substr(10), "{'descr': '<i4', 'fortran_order': False, 'shape': (1080, 1920), }" +
                                      std::string(52, ' ') + "\n");
 }
+
+TEST(RenderRequest, EngineIsChosenByOptionOrLocationAndKeepsToModeC)
+{
+    RenderRequest request;
+    EXPECT_EQ(requestOf({"-o", "a.png"}, &request), "");
+    EXPECT_EQ(request.engine, EngineAuto);
+    EXPECT_FALSE(request.noBla);
+    EXPECT_EQ(requestOf({"--engine", "deep", "--no-bla", "-o", "a.png"}, &request), "");
+    EXPECT_EQ(request.engine, EngineDeep);
+    EXPECT_TRUE(request.noBla);
+    EXPECT_EQ(requestOf({"--engine=double", "-o", "a.png"}, &request), "");
+    EXPECT_EQ(request.engine, EngineDouble);
+    // A location's Engine, as vexa_render writes it into a deep picture, and the command line over it.
+    EXPECT_EQ(requestOf({"-o", "a.png"}, &request, "Re: 0.3\nEngine: deep\n"), "");
+    EXPECT_EQ(request.engine, EngineDeep);
+    EXPECT_EQ(requestOf({"--engine", "double", "-o", "a.png"}, &request, "Engine: deep\n"), "");
+    EXPECT_EQ(request.engine, EngineDouble);
+    EXPECT_EQ(refusalOf({"--engine", "fast", "-o", "a.png"}), "--engine: 'fast' is not double or deep");
+    EXPECT_EQ(refusalOf({"-o", "a.png"}, "Engine: gpu\n"), "f.kfr, line 1: Engine 'gpu' is not double or deep");
+    // The explorer's other modes are its own arithmetic, which the deep engine does not use.
+    EXPECT_EQ(refusalOf({"--engine", "deep", "--mode", "sse", "-o", "a.png"}),
+              "mode sse is the explorer's arithmetic, which the deep engine does not use: give --engine double, "
+              "or leave the mode out");
+    EXPECT_EQ(requestOf({"--engine", "deep", "--mode", "c", "-o", "a.png"}, &request), "");
+    // Only a deep render says so in its picture's comment.
+    request.engine = EngineDeep;
+    EXPECT_NE(locationText(request).find("\nEngine: deep\n"), std::string::npos);
+    request.engine = EngineAuto;
+    EXPECT_EQ(locationText(request).find("Engine"), std::string::npos);
+}
