@@ -40,6 +40,9 @@ scripts/setup.sh --cross
 # the palette and the program texts all stay.
 QuickTests='-*FallingBackMatchesTheFourLaneLoop*:*EveryNumberOfVectorsInFlight*'
 QuickTests+=':*MatchesTheReferenceOnRowsOfSeveralPieces*:FpuAsm/FormCounts.*'
+# vexa_render's rows, too: renderCheck below holds its counts to this
+# machine's, and the stream's order is no matter of the architecture.
+QuickTests+=':RenderRows.EachModeGivesTheReferenceCountsOnViewsOfItsOwn:RenderRows.Stream*'
 
 # What a configured build runs its programs under: an emulator or the
 # target's own loader; empty: directly.
@@ -84,7 +87,7 @@ build() {
   else
     echo "$arch programs run natively: $(runnerOf "$arch")"
   fi
-  [ "$arch" = i386 ] && targets=()
+  [ "$arch" = i386 ] && targets+=(vexa_gl_tests)
   cmake --build "build-$arch" -j "$(nproc)" "${targets[@]}"
 }
 

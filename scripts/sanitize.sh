@@ -22,9 +22,8 @@ build-asan/tests/vexa_unit_tests --gtest_brief=1
 scripts/gl_tests.sh build-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-configure build-tsan thread vexa_gl_tests vexa_unit_tests
+configure build-tsan thread vexa_thread_tests
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1"
-xvfb-run -a -s "$display" build-tsan/tests/vexa_gl_tests --gtest_brief=1 \
-  --gtest_filter='GlHandOff.*:GlFrame.*'
-build-tsan/tests/vexa_unit_tests --gtest_brief=1 --gtest_filter='RenderRows.Stream*'
+xvfb-run -a -s "$display" build-tsan/tests/vexa_thread_tests --gtest_brief=1 \
+  --gtest_filter='GlHandOff.*:GlFrame.*:RenderRows.Stream*'
 echo "sanitizers: no report"

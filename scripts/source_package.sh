@@ -6,8 +6,9 @@
 #  3. lintian --pedantic on the upload (.changes: source and binaries);
 #  4. autopkgtest on the built package, installed here (the null runner);
 #  5. a second build from another path, with the clock 400 days on (faketime),
-#     another umask, locale and time zone (tests built, not run): every .deb
-#     must equal the first's byte for byte; diffoscope shows any difference.
+#     another umask, locale and time zone (the nocheck profile: tests neither
+#     built nor run): every .deb must equal the first's byte for byte;
+#     diffoscope shows any difference.
 # Runs as root: it makes the build user and installs the packages here.
 #   scripts/source_package.sh [WORK_DIR]
 set -euo pipefail
@@ -96,7 +97,7 @@ mkdir -p "$second" "$work/locale"
 cp "$first/vexa-$version.tar.xz" "$second/"
 localedef -i de_DE -f UTF-8 "$work/locale/de_DE.UTF-8"
 build "$second" 002 LOCPATH="$work/locale" LC_ALL=de_DE.UTF-8 TZ=Pacific/Chatham \
-  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" faketime -f +400d
+  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck faketime -f +400d
 echo "=== built again in $second ($(elapsed))"
 
 cd "$first"

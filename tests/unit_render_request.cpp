@@ -21,22 +21,20 @@ namespace {
 
 // Parses `args` (after the program's name) and builds the request with the
 // location text `file`, as main does; "" or the error line.
-std::string requestOf(std::vector<std::string> args, RenderRequest* request, const std::string& file = "")
+std::string requestOf(std::vector<const char*> args, RenderRequest* request, const std::string& file = "")
 {
-    std::vector<const char*> argv = {"vexa_render"};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
+    args.insert(args.begin(), "vexa_render");
     CommandLine line;
     Location location;
     std::string error;
-    if (!parseArguments((int)argv.size(), argv.data(), &line, &error))
+    if (!parseArguments((int)args.size(), args.data(), &line, &error))
         return error;
     if (!file.empty() && !parseLocationText(file, "f.kfr", &location, &error))
         return error;
     return buildRequest(line, location, request, &error) ? "" : error;
 }
 
-std::string refusalOf(std::vector<std::string> args, const std::string& file = "")
+std::string refusalOf(std::vector<const char*> args, const std::string& file = "")
 {
     RenderRequest request;
     return requestOf(std::move(args), &request, file);
@@ -98,28 +96,31 @@ TEST(RenderRequest, CommandLineOverridesTheLocationFileKeyByKey)
 
 TEST(RenderRequest, EveryBadValueIsOneLineNamingItAndWhatIsAccepted)
 {
-    const char* const size = " is not WxH, two whole numbers from 1 to 1000000, such as 1920x1080";
-    const char* const decimal = " is not a decimal number, such as -0.75 or 1.5e-3";
-    const char* const positive = " is not a decimal number above 0, such as 1.5 or 2e-10";
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--size", "0x10"}, std::string("--size: '0x10'") + size},
-        {{"--size", "-5x10"}, std::string("--size: '-5x10'") + size},
-        {{"--size", "1000001x1"}, std::string("--size: '1000001x1'") + size},
-        {{"--size", "64"}, std::string("--size: '64'") + size},
+#define SIZE " is not WxH, two whole numbers from 1 to 1000000, such as 1920x1080"
+#define DECIMAL " is not a decimal number, such as -0.75 or 1.5e-3"
+#define POSITIVE " is not a decimal number above 0, such as 1.5 or 2e-10"
+    const struct {
+        std::vector<const char*> args;
+        const char* line;
+    } cases[] = {
+        {{"--size", "0x10"}, "--size: '0x10'" SIZE},
+        {{"--size", "-5x10"}, "--size: '-5x10'" SIZE},
+        {{"--size", "1000001x1"}, "--size: '1000001x1'" SIZE},
+        {{"--size", "64"}, "--size: '64'" SIZE},
         {{"--limit", "0"}, "--limit: '0' is not a whole number from 1 to 2147483647"},
         {{"--limit", "2147483648"}, "--limit: '2147483648' is not a whole number from 1 to 2147483647"},
         {{"--limit", " 5"}, "--limit: ' 5' is not a whole number from 1 to 2147483647"},
-        {{"--re", "1e"}, std::string("--re: '1e'") + decimal},
-        {{"--re", "abc"}, std::string("--re: 'abc'") + decimal},
-        {{"--im", ""}, std::string("--im: ''") + decimal},
-        {{"--im", "nan"}, std::string("--im: 'nan'") + decimal},
-        {{"--re", "inf"}, std::string("--re: 'inf'") + decimal},
-        {{"--re", "1.2.3"}, std::string("--re: '1.2.3'") + decimal},
-        {{"--re", "0x1p3"}, std::string("--re: '0x1p3'") + decimal},
+        {{"--re", "1e"}, "--re: '1e'" DECIMAL},
+        {{"--re", "abc"}, "--re: 'abc'" DECIMAL},
+        {{"--im", ""}, "--im: ''" DECIMAL},
+        {{"--im", "nan"}, "--im: 'nan'" DECIMAL},
+        {{"--re", "inf"}, "--re: 'inf'" DECIMAL},
+        {{"--re", "1.2.3"}, "--re: '1.2.3'" DECIMAL},
+        {{"--re", "0x1p3"}, "--re: '0x1p3'" DECIMAL},
         {{"--re", "1e-1000001"}, "--re: '1e-1000001' is not a decimal number whose exponent is at most 1000000 in size"},
-        {{"--zoom", "0"}, std::string("--zoom: '0'") + positive},
-        {{"--radius", "-1"}, std::string("--radius: '-1'") + positive},
-        {{"--radius", "0.0e5"}, std::string("--radius: '0.0e5'") + positive},
+        {{"--zoom", "0"}, "--zoom: '0'" POSITIVE},
+        {{"--radius", "-1"}, "--radius: '-1'" POSITIVE},
+        {{"--radius", "0.0e5"}, "--radius: '0.0e5'" POSITIVE},
         {{"--mode", "avx"}, "--mode: 'avx' is not c, x87 or sse"},
         {{"--threads", "0"}, "--threads: '0' is not a whole number from 1 to 1024"},
         {{"--rotate", "1.5"}, "--rotate: '1.5' is not a whole number from -2147483647 to 2147483647"},
@@ -134,11 +135,14 @@ TEST(RenderRequest, EveryBadValueIsOneLineNamingItAndWhatIsAccepted)
          "--limit 16777217 is more than mode sse takes: at most 16777216, as its plain form counts in single "
          "precision"},
     };
+#undef SIZE
+#undef DECIMAL
+#undef POSITIVE
     for (const auto& c : cases) {
-        std::vector<std::string> args = c.first;
-        if (args[0] != "-o")
+        std::vector<const char*> args = c.args;
+        if (std::string(args[0]) != "-o")
             args.insert(args.end(), {"-o", "x.png"});
-        EXPECT_EQ(refusalOf(args), c.second) << args[0];
+        EXPECT_EQ(refusalOf(args), c.line) << args[0];
     }
     EXPECT_EQ(refusalOf({}), "no output file: give -o FILE.png for an image or -o FILE.npy for the counts");
     // The largest limit each mode takes is accepted.
@@ -190,14 +194,14 @@ TEST(PlaneView, DecimalsAreReadExactly)
 {
     mpq_t value, expected;
     mpq_inits(value, expected, nullptr);
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    const char* const cases[][2] = {
         {"0.1", "1/10"}, {"-1.5e-3", "-3/2000"}, {"+2.50E+2", "250"}, {".5", "1/2"}, {"7.", "7"},
         {"-0", "0"},     {"000123.4500", "2469/20"}};
     for (const auto& c : cases) {
-        ASSERT_EQ(parseDecimal(c.first, value), DecimalOk) << c.first;
-        mpq_set_str(expected, c.second.c_str(), 10);
+        ASSERT_EQ(parseDecimal(c[0], value), DecimalOk) << c[0];
+        mpq_set_str(expected, c[1], 10);
         mpq_canonicalize(expected);
-        EXPECT_TRUE(mpq_equal(value, expected)) << c.first;
+        EXPECT_TRUE(mpq_equal(value, expected)) << c[0];
     }
     for (const char* bad : {"", "-", ".", "e5", "1e+", "1 ", " 1", "1,5", "--1", "1e5.0", "\xd9\xa1"})
         EXPECT_EQ(parseDecimal(bad, value), DecimalMalformed) << bad;
