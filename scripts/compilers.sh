@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The builds CI adds beside the README's: everything with clang and with
-# GCC's Release flags (the programs and the unit tests: the other tests'
-# code is the same with either compiler), warnings as errors in both, and the
-# unit tests of each; and a Debug build with every test but the deep
-# engine's (minutes of MPFR, the same at any optimisation; scripts/test.sh
-# and the package build run them), in a private Xvfb.
+# The builds CI adds beside the README's: the programs, the unit tests and
+# (with clang) the GL tests with clang and with GCC's Release flags, warnings
+# as errors in both, and the unit tests of each; and a Debug build with
+# every test but the deep engine's (minutes of MPFR, the same at any
+# optimisation; scripts/test.sh and the package build run them), in a
+# private Xvfb.
 # Builds go to build-clang/, build-release/ and build-debug/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ build() {
   cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
-build build-clang clang++ RelWithDebInfo
+build build-clang clang++ RelWithDebInfo vexa vexa_bench vexa_render vexa_unit_tests vexa_gl_tests
 build-clang/tests/vexa_unit_tests --gtest_brief=1
 build build-release g++ Release vexa vexa_bench vexa_render vexa_unit_tests
 build-release/tests/vexa_unit_tests --gtest_brief=1

@@ -17,7 +17,8 @@
 # they could run natively (OFF never does; AUTO, the default, decides).
 #   scripts/cross.sh [--full] [ARCH...]
 # Under the emulator the kernels' tests take minutes per architecture, so
-# the six newer ones run a named subset (QuickTests) unless --full is given.
+# every architecture but i386 runs a named subset (QuickTests) unless --full
+# is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The counts every architecture is held to: this machine's own build.
@@ -31,7 +32,7 @@ arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=(i386 arm64 armhf armel ppc64el s390x mips64el mipsel)
 scripts/setup.sh --cross
 
-# What the six run in CI: everything but the form tests that repeat every
+# What the emulated seven run in CI: everything but the form tests that repeat every
 # kernel's rows at more widths (the fallback, rows of several pieces and
 # every number of vectors in flight besides the one chosen) and mode 2's
 # long double forms against each other, which in software arithmetic take
@@ -94,7 +95,7 @@ build() {
 unitTests() {
   local arch=$1 subset=()
   shift
-  if [ "$full" = no ] && [ "$arch" != i386 ] && [ "$arch" != arm64 ]; then
+  if [ "$full" = no ] && [ "$arch" != i386 ]; then
     subset=(--gtest_filter="$QuickTests")
     echo "$arch: the unit tests but the slowest form tests (scripts/cross.sh --full runs them)"
   fi

@@ -8,8 +8,12 @@ cd "$(dirname "$0")/.."
 export LIBGL_ALWAYS_SOFTWARE=1
 display="-screen 0 1280x1024x24 +extension GLX"
 
+# At -O1, as the sanitizers' own guides suggest: at -O2 the address and
+# undefined-behaviour checks make GCC take minutes over each vector kernel
+# (the AVX-512 one: 532 s at -O2, 57 s at -O1, on the same busy machine).
 configure() {
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE="$2" >/dev/null
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DVEXA_SANITIZE="$2" >/dev/null
   cmake --build "$1" -j "$(nproc)" --target "${@:3}"
 }
 
