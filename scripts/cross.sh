@@ -32,8 +32,8 @@ arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=(i386 arm64 armhf armel ppc64el s390x mips64el mipsel)
 scripts/setup.sh --cross
 
-# What the emulated seven run in CI: everything but the form tests that repeat every
-# kernel's rows at more widths (the fallback, rows of several pieces and
+# What the emulated seven run in CI: everything but the form tests that
+# repeat every kernel's rows at more widths (the fallback, rows of several pieces and
 # every number of vectors in flight besides the one chosen) and mode 2's
 # long double forms against each other, which in software arithmetic take
 # minutes under an emulator. The digests of the plain forms against amd64's,
