@@ -45,10 +45,15 @@ struct DeepTally {
     std::atomic<int64_t> inside{0};         // points with count -1
 };
 
+// How the rows of a view in doubles step their pixels: one at a time, or
+// eight at once in AVX-512 lanes (x86-64 processors that have them).
+enum DeepLanes : int { DeepLanesSingle, DeepLanesAvx512 };
+
 struct DeepEngine {
     int width = 0, height = 0, limit = 0;
     bool wide = false;   // WideArith; else DoubleArith
     bool useTable = true;
+    DeepLanes lanes = DeepLanesSingle;
     int bits = 0;        // of the reference orbit in MPFR
     std::string centreRe, centreIm;   // the reference's point, as decimals (for --verbose)
     // The orbit Z_0 = 0, Z_1 = C, ... Z_last, stored in doubles: last is the
@@ -104,6 +109,8 @@ bool computeOrbit(const mpq_t re, const mpq_t im, int bits, DeepEngine* engine);
 // The table of merged steps from the orbit (deep/bla.cpp).
 void buildTable(DeepEngine* engine);
 
+// The fastest lanes this build and processor offer.
+DeepLanes deepLanesOffered();
 // The rows, for the stream (deep/pixel.cpp).
 RowSource deepRowSource(const DeepEngine* engine);
 // The lines --stats prints about the engine.

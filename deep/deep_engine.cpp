@@ -106,6 +106,7 @@ bool planDeepEngine(const RenderRequest& request, const ExactView& view, DeepEng
     // only 200 bits below the step; here that is 335).
     const int32_t e = engine->step.e;
     engine->wide = e < WideStepExponent;
+    engine->lanes = engine->wide ? DeepLanesSingle : deepLanesOffered();
     engine->bits = 72 - e + (e < 0 ? -e / 8 : 0);
     const int64_t bytes = deepEngineBytes(request.limit, engine->wide);
     const int64_t cap = deepMemoryCap();
@@ -174,7 +175,8 @@ std::string deepStatsText(const DeepEngine& engine, double wallSeconds)
              "inside        %.1f %% of the pixels, %.1f %% stopped early by the repeat check\n"
              "deep rate     %.0f million iterations per second of wall time\n"
              "deep total    %.3f s: orbit, table and rows\n",
-             engine.wide ? "wide exponents" : "doubles", engine.bits, (long long)engine.last,
+             engine.wide ? "wide exponents" : engine.lanes == DeepLanesAvx512 ? "doubles, 16 at once in AVX-512 lanes" : "doubles",
+             engine.bits, (long long)engine.last,
              engine.escaped ? " (it escapes)" : "", engine.orbitSeconds, mebibytes(engine.orbitBytes).c_str(),
              engine.useTable ? (std::to_string(levels > 0 ? levels - 1 : 0) + " levels").c_str() : "not used",
              engine.tableSeconds, mebibytes(engine.tableBytes).c_str(), (double)t.iterations / pixels,

@@ -126,17 +126,35 @@ Compared compare(const std::vector<int32_t>& deep, const std::vector<int32_t>& d
     return c;
 }
 
-// The deep engine's counts, as vexa_render --engine deep computes them.
-std::vector<int32_t> deepCounts(const DirectView& v, std::string* error)
+// What the engine did, summed over the image.
+struct Steps {
+    int64_t iterations, perturbed, merged, rebases, repeats, inside;
+    bool operator==(const Steps& o) const
+    {
+        return iterations == o.iterations && perturbed == o.perturbed && merged == o.merged &&
+               rebases == o.rebases && repeats == o.repeats && inside == o.inside;
+    }
+};
+
+void PrintTo(const Steps& s, std::ostream* out)
+{
+    *out << s.iterations << " iterations, " << s.perturbed << " single steps, " << s.merged << " of the table, "
+         << s.rebases << " rebases, " << s.repeats << " repeats, " << s.inside << " inside";
+}
+
+// The deep engine's counts, as vexa_render --engine deep computes them, on
+// the lanes `lanes` where given, and with the table unless noTable.
+std::vector<int32_t> deepCounts(const DirectView& v, std::string* error, const DeepLanes* lanes = nullptr,
+                                bool noTable = false, Steps* steps = nullptr)
 {
     const std::string size = std::to_string(v.width) + "x" + std::to_string(v.height);
     const std::string limit = std::to_string(v.limit);
     const char* argv[] = {"vexa_render", "--engine", "deep", "--re", v.re.c_str(), "--im", v.im.c_str(),
                           "--zoom", v.zoom.c_str(), "--size", size.c_str(), "--limit", limit.c_str(),
-                          "-o", "x.npy"};
+                          "-o", "x.npy", "--no-bla"};
     CommandLine line;
     RenderRequest request;
-    if (!parseArguments(15, argv, &line, error) || !buildRequest(line, Location(), &request, error))
+    if (!parseArguments(noTable ? 16 : 15, argv, &line, error) || !buildRequest(line, Location(), &request, error))
         return {};
     ExactView view;
     initExactView(&view);
@@ -144,7 +162,10 @@ std::vector<int32_t> deepCounts(const DirectView& v, std::string* error)
     DeepEngine engine;
     std::vector<std::string> notes;
     std::vector<int32_t> counts((size_t)v.width * v.height);
-    const bool ready = planDeepEngine(request, view, &engine, &notes, error) && buildDeepEngine(view, &engine, error);
+    bool ready = planDeepEngine(request, view, &engine, &notes, error);
+    if (ready && lanes)
+        engine.lanes = *lanes;
+    ready = ready && buildDeepEngine(view, &engine, error);
     clearExactView(&view);
     if (!ready)
         return {};
@@ -157,6 +178,9 @@ std::vector<int32_t> deepCounts(const DirectView& v, std::string* error)
         });
     for (std::thread& t : pool)
         t.join();
+    const DeepTally& t = engine.tally;
+    if (steps)
+        *steps = {t.iterations, t.perturbed, t.merged, t.rebases, t.repeats, t.inside};
     return counts;
 }
 
@@ -188,3 +212,43 @@ INSTANTIATE_TEST_SUITE_P(Views, DeepExact, testing::ValuesIn(exactCases()),
                          [](const testing::TestParamInfo<ExactCase>& p) { return std::string(p.param.name); });
 INSTANTIATE_TEST_SUITE_P(DISABLED_Failing, DeepExact, testing::ValuesIn(failingCases()),
                          [](const testing::TestParamInfo<ExactCase>& p) { return std::string(p.param.name); });
+
+// The vector lanes step each pixel exactly as it steps alone: the same
+// counts, and the same numbers of single steps, steps of the table, rebases
+// and repeats, on views in doubles with points inside (stopped by the repeat
+// check, or by a step of the table past the limit), without the table, and
+// on rows wider than the lanes in flight.
+TEST(DeepLanes, StepEveryPixelAsItStepsAlone)
+{
+    if (deepLanesOffered() != DeepLanesAvx512)
+        GTEST_SKIP() << "this build or processor has no AVX-512 lanes for the deep engine";
+    struct LanesCase {
+        const char* name;
+        DirectView view;
+        bool noTable;
+        int repeats, insideAtLimit;  // at least
+    };
+    const LanesCase cases[] = {
+        {"Minibrot3", {"-1.7548776662466927600495088963585286918946", "0.0003", "150", 64, 36, 20000}, false, 800, 0},
+        {"Path1e50", {path634Re, path634Im, "1e50", 97, 31, 6000}, false, 0, 0},
+        {"Path1e50NoTable", {path634Re, path634Im, "1e50", 64, 36, 6000}, true, 0, 0},
+        {"NearI1e285", {"3.1e-287", justAbove("1", 286, "17"), "1e285", 64, 36, 3000}, false, 0, 0},
+        // Short of the orbit's escape at 35170: steps of the table reach the limit.
+        {"FlakeLimit20000", locationView(VEXA_LOCATIONS "/flake.kfr", 120, 68, 20000), false, 0, 8000},
+        {"EvolutionOfTrees", locationView(VEXA_LOCATIONS "/evolution-of-trees.kfr", 40, 9, 1200000), false, 0, 0},
+    };
+    const DeepLanes single = DeepLanesSingle, vector = DeepLanesAvx512;
+    for (const LanesCase& c : cases) {
+        std::string error;
+        Steps alone{}, lanes{};
+        const std::vector<int32_t> expected = deepCounts(c.view, &error, &single, c.noTable, &alone);
+        ASSERT_EQ(error, "") << c.name;
+        const std::vector<int32_t> counts = deepCounts(c.view, &error, &vector, c.noTable, &lanes);
+        ASSERT_EQ(error, "") << c.name;
+        EXPECT_EQ(counts, expected) << c.name;
+        EXPECT_EQ(lanes, alone) << c.name;
+        EXPECT_GE(lanes.repeats, c.repeats) << c.name;
+        EXPECT_GE(lanes.inside - lanes.repeats, c.insideAtLimit) << c.name;
+        printf("%-18s %s\n", c.name, testing::PrintToString(lanes).c_str());
+    }
+}
