@@ -1,10 +1,10 @@
-// Sixteen pixels of a row at once, in two groups of eight AVX-512 lanes.
-// One pixel alone leaves the processor waiting on each step's result and on
-// its branches; the lanes take their single steps, their steps of the table
-// and their rebases together, and hand the rest (the escape test, the limit)
-// to advancePixel, one lane at a time. Each lane's step is advancePixel's,
-// operation for operation and without fused multiply-adds, so every pixel
-// goes through exactly the steps it would alone and ends with the same count.
+// Eight pixels of a row at once, in AVX-512 lanes. One pixel alone leaves
+// the processor waiting on each step's result and on its branches; the
+// lanes take their single steps, their steps of the table and their rebases
+// together, and hand the rest (the escape test, the limit) to advancePixel,
+// one lane at a time. Each lane's step is advancePixel's, operation for
+// operation and without fused multiply-adds, so every pixel goes through
+// exactly the steps it would alone and ends with the same count.
 #include "compute/compute.h"
 #include "deep/pixel_step.h"
 
@@ -20,9 +20,7 @@
 
 namespace {
 
-// Groups of eight lanes stepped in turn, so that one group's gathers wait
-// while the others compute.
-constexpr int Groups = 2, Lanes = 8 * Groups;
+constexpr int Lanes = 8;
 
 // What the vector step reads and writes, a lane a column: the pixel's z, dc,
 // m and j, and Brent's check. The column stays in its DeepPixel.
@@ -66,20 +64,27 @@ struct LaneRow {
     int32_t* counts;
     LaneState state;
     DeepPixel<DoubleArith> pixels[Lanes];
-    uint32_t busy;  // a bit a lane with a pixel
+    unsigned busy;  // a bit a lane with a pixel
 };
+
+// The lane's pixel is done; m = 0 is a valid index for the gathers it no
+// longer takes.
+void retireLane(LaneRow* r, int lane)
+{
+    r->busy &= ~(1u << lane);
+    r->state.m[lane] = 0;
+}
 
 void fillLane(LaneRow* r, int lane)
 {
     if (r->next >= r->engine->width) {
-        r->busy &= ~((uint32_t)1 << lane);
-        r->state.m[lane] = 0;  // a valid index for the gathers it no longer takes
+        retireLane(r, lane);
         return;
     }
     const DoubleComplex dc = offsetOf<DoubleArith>(*r->engine, r->next, r->row);
     startPixel(&r->pixels[lane], dc, r->next);
     putLane(r->pixels[lane], &r->state, lane);
-    r->busy |= (uint32_t)1 << lane;
+    r->busy |= 1u << lane;
     ++r->next;
 }
 
@@ -91,7 +96,7 @@ void stepLaneAlone(LaneRow* r, int lane, PixelTally* tally)
     int32_t count;
     if (advancePixel(r->walk, &p, tally, &count)) {
         r->counts[p.column] = count;
-        fillLane(r, lane);
+        retireLane(r, lane);
         return;
     }
     putLane(p, &r->state, lane);
@@ -192,7 +197,7 @@ VEXA_INLINE Candidates gatherCandidates(const Places& places, __mmask8 lanes, __
 {
     const __m512i x = _mm512_sub_epi64(m, _mm512_set1_epi64(1));
     Candidates c;
-    for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i) {
         c.k[i] = _mm512_sub_epi64(high, _mm512_set1_epi64(i));
         // Level 1 is known valid where these are used; below it no level is tried.
         c.has[i] = lanes & _mm512_cmpge_epi64_mask(c.k[i], _mm512_set1_epi64(2)) & fitsAt(places, c.k[i], m);
@@ -207,10 +212,10 @@ VEXA_INLINE __m512i pickLevel(const Candidates& c, __mmask8* open, __m512d zNorm
 {
     const __m512i one = _mm512_set1_epi64(1);
     __mmask8 valid[4];
-    for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i)
         valid[i] = (c.has[i] & _mm512_cmp_pd_mask(zNorm, c.r2[i], _CMP_LT_OQ)) | _mm512_cmpeq_epi64_mask(c.k[i], one);
     __m512i best = c.k[3];
-    for (int i = 2; i >= 0; --i)
+        for (int i = 2; i >= 0; --i)
         best = _mm512_mask_blend_epi64(valid[i], best, c.k[i]);
     const __mmask8 resolved = *open & (valid[0] | valid[1] | valid[2] | valid[3]);
     *open &= (__mmask8)~resolved;
@@ -233,43 +238,43 @@ struct Group {
     __m512i m, j;
 };
 
-VEXA_INLINE Group loadGroup(const LaneState& s, int at)
+VEXA_INLINE Group loadGroup(const LaneState& s)
 {
-    return {_mm512_load_pd(s.zr + at), _mm512_load_pd(s.zi + at), _mm512_load_pd(s.dcr + at),
-            _mm512_load_pd(s.dci + at), _mm512_load_si512(s.m + at), _mm512_load_si512(s.j + at)};
+    return {_mm512_load_pd(s.zr), _mm512_load_pd(s.zi), _mm512_load_pd(s.dcr),
+            _mm512_load_pd(s.dci), _mm512_load_si512(s.m), _mm512_load_si512(s.j)};
 }
 
-VEXA_INLINE void storeGroup(const Group& g, LaneState* s, int at)
+VEXA_INLINE void storeGroup(const Group& g, LaneState* s)
 {
-    _mm512_store_pd(s->zr + at, g.zr);
-    _mm512_store_pd(s->zi + at, g.zi);
-    _mm512_store_si512(s->m + at, g.m);
-    _mm512_store_si512(s->j + at, g.j);
+    _mm512_store_pd(s->zr, g.zr);
+    _mm512_store_pd(s->zi, g.zi);
+    _mm512_store_si512(s->m, g.m);
+    _mm512_store_si512(s->j, g.j);
 }
 
 // A rebase of the lanes in `lanes` (z <- Z_m + z, m <- 0) and Brent's check
 // on their new state, as advancePixel and repeats have it; returns the lanes
 // whose state came back.
-VEXA_INLINE __mmask8 rebaseLanes(__mmask8 lanes, LaneState* s, int at, __m512d zr, __m512d zi)
+VEXA_INLINE __mmask8 rebaseLanes(__mmask8 lanes, LaneState* s, __m512d zr, __m512d zi)
 {
-    const __m512i savedM = _mm512_load_si512(s->savedM + at);
-    const __m512d savedZr = _mm512_load_pd(s->savedZr + at), savedZi = _mm512_load_pd(s->savedZi + at);
+    const __m512i savedM = _mm512_load_si512(s->savedM);
+    const __m512d savedZr = _mm512_load_pd(s->savedZr), savedZi = _mm512_load_pd(s->savedZi);
     const __mmask8 back = lanes & _mm512_cmpeq_epi64_mask(savedM, _mm512_setzero_si512()) &
                           _mm512_cmp_pd_mask(zr, savedZr, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(zi, savedZi, _CMP_EQ_OQ);
     const __mmask8 rest = lanes & ~back;
-    const __m512i power = _mm512_load_si512(s->power + at);
-    const __m512i steps = _mm512_add_epi64(_mm512_load_si512(s->steps + at), _mm512_set1_epi64(1));
+    const __m512i power = _mm512_load_si512(s->power);
+    const __m512i steps = _mm512_add_epi64(_mm512_load_si512(s->steps), _mm512_set1_epi64(1));
     const __mmask8 save = rest & _mm512_cmpeq_epi64_mask(steps, power);
-    _mm512_mask_store_epi64(s->steps + at, rest, _mm512_maskz_mov_epi64((__mmask8)~save, steps));
-    _mm512_mask_store_epi64(s->savedM + at, save, _mm512_setzero_si512());
-    _mm512_mask_store_pd(s->savedZr + at, save, zr);
-    _mm512_mask_store_pd(s->savedZi + at, save, zi);
-    _mm512_mask_store_epi64(s->power + at, save, _mm512_add_epi64(power, power));
+    _mm512_mask_store_epi64(s->steps, rest, _mm512_maskz_mov_epi64((__mmask8)~save, steps));
+    _mm512_mask_store_epi64(s->savedM, save, _mm512_setzero_si512());
+    _mm512_mask_store_pd(s->savedZr, save, zr);
+    _mm512_mask_store_pd(s->savedZi, save, zi);
+    _mm512_mask_store_epi64(s->power, save, _mm512_add_epi64(power, power));
     return back;
 }
 
 VEXA_INLINE LaneExits stepLanes(const Places& places, const PixelWalk<DoubleArith>& walk, Group* g, __mmask8 busy,
-                                LaneState* s, int at, PixelTally* tally)
+                                LaneState* s, PixelTally* tally)
 {
     const double* orbit = &walk.orbit[0].re;
     const __m512d none = _mm512_setzero_pd();
@@ -294,7 +299,7 @@ VEXA_INLINE LaneExits stepLanes(const Places& places, const PixelWalk<DoubleArit
         zNorm = _mm512_mask_blend_pd(rebased, zNorm, fullNorm);
         Zr = _mm512_mask_blend_pd(rebased, Zr, none);
         Zi = _mm512_mask_blend_pd(rebased, Zi, none);
-        back = rebaseLanes(rebased, s, at, zr, zi);
+        back = rebaseLanes(rebased, s, zr, zi);
         tally->rebases += __builtin_popcount(rebased);
         tally->repeats += __builtin_popcount(back);
     }
@@ -347,33 +352,32 @@ VEXA_INLINE LaneExits stepLanes(const Places& places, const PixelWalk<DoubleArit
     return {other, inside};
 }
 
+// Eight neighbouring pixels start together and the next eight only when
+// all are done: neighbours mostly take the same steps, so the lanes' gathers
+// mostly meet the same lines of the orbit and the table. Lanes refilled one
+// by one drift apart and took a third longer on Flake.
 VEXA_TARGET void runLanes(LaneRow* r, PixelTally* tally)
 {
     const LevelPlaces levels = levelPlaces(r->walk);
     const Places places = loadPlaces(levels, r->walk.last);
-    while (r->busy) {
-        Group g[Groups];
-        __mmask8 busy[Groups];
-        for (int i = 0; i < Groups; ++i) {
-            g[i] = loadGroup(r->state, 8 * i);
-            busy[i] = (__mmask8)(r->busy >> (8 * i));
-        }
-        uint32_t other = 0, inside = 0;
-        while (!(other | inside)) {
-            for (int i = 0; i < Groups; ++i) {
-                const LaneExits exits = stepLanes(places, r->walk, &g[i], busy[i], &r->state, 8 * i, tally);
-                other |= exits.other << (8 * i);
-                inside |= exits.inside << (8 * i);
-            }
-        }
-        for (int i = 0; i < Groups; ++i)
-            storeGroup(g[i], &r->state, 8 * i);
-        for (; inside; inside &= inside - 1) {
+    for (;;) {
+        if (!r->busy)
+            for (int lane = 0; lane < Lanes; ++lane)
+                fillLane(r, lane);
+        if (!r->busy)
+            return;
+        Group g = loadGroup(r->state);
+        LaneExits exits;
+        do
+            exits = stepLanes(places, r->walk, &g, (__mmask8)r->busy, &r->state, tally);
+        while (!(exits.other | exits.inside));
+        storeGroup(g, &r->state);
+        for (unsigned inside = exits.inside; inside; inside &= inside - 1) {
             const int lane = __builtin_ctz(inside);
             finishInside(r->walk, tally, &r->counts[r->pixels[lane].column]);
-            fillLane(r, lane);
+            retireLane(r, lane);
         }
-        for (; other; other &= other - 1)
+        for (unsigned other = exits.other; other; other &= other - 1)
             stepLaneAlone(r, __builtin_ctz(other), tally);
     }
 }
@@ -389,8 +393,6 @@ void computeLanesAvx512(const DeepEngine& engine, int row, int32_t* counts)
     r.next = 0;
     r.counts = counts;
     r.busy = 0;
-    for (int lane = 0; lane < Lanes; ++lane)
-        fillLane(&r, lane);
     PixelTally tally;
     runLanes(&r, &tally);
     addTally(engine, tally);
