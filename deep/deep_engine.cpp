@@ -175,7 +175,9 @@ std::string deepStatsText(const DeepEngine& engine, double wallSeconds)
              "inside        %.1f %% of the pixels, %.1f %% stopped early by the repeat check\n"
              "deep rate     %.0f million iterations per second of wall time\n"
              "deep total    %.3f s: orbit, table and rows\n",
-             engine.wide ? "wide exponents" : engine.lanes == DeepLanesAvx512 ? "doubles, 8 at once in AVX-512 lanes" : "doubles",
+             engine.wide                        ? "wide exponents"
+             : engine.lanes == DeepLanesAvx512 ? "doubles, 8 at once in AVX-512 lanes"
+                                               : "doubles",
              engine.bits, (long long)engine.last,
              engine.escaped ? " (it escapes)" : "", engine.orbitSeconds, mebibytes(engine.orbitBytes).c_str(),
              engine.useTable ? (std::to_string(levels > 0 ? levels - 1 : 0) + " levels").c_str() : "not used",

@@ -1,6 +1,6 @@
-// One pixel of the deep engine, a step at a time. The orbit
-// starts at z_0 = 0, so that the explorer's z = c is index 1 and count n
-// means |Z_{n+1} + z|^2 > 4 first. The pixel keeps z, its difference from the
+// One pixel of the deep engine, a step at a time. The orbit starts at
+// z_0 = 0, so that the explorer's z = c is index 1 and count n means
+// |Z_{n+1} + z|^2 > 4 first. The pixel keeps z, its difference from the
 // orbit at index m, and j, the index of its own orbit:
 //   - it escapes at |Z_m + z|^2 > 4, with count j - 1;
 //   - where |Z_m + z| < |z| or |Z_m| < |z|, or at the orbit's last value,
