@@ -184,9 +184,8 @@ VEXA_INLINE __m512i highestAligned(const Places& places, __m512i x)
 // takeMerged finds it: the levels' radii shrink as the levels rise, so the
 // valid levels are 1 up to some K, at most the highest level aligned with m.
 // K is mostly that level or one below it (a pixel's steps shorten as its z
-// grows), so the radii of the four levels from there down are gathered with
-// level 1's, before the lanes' z is known; the rare lane whose K lies lower
-// goes on down four levels at a time.
+// grows), so the radii of the four levels from there down are gathered at
+// once; the rare lane whose K lies lower goes on down four levels at a time.
 struct Candidates {
     __m512i k[4];
     __mmask8 has[4];
@@ -303,13 +302,12 @@ VEXA_INLINE LaneExits stepLanes(const Places& places, const PixelWalk<DoubleArit
         tally->rebases += __builtin_popcount(rebased);
         tally->repeats += __builtin_popcount(back);
     }
-    // The table's step from m, where m is odd: level 1, and those four
-    // candidates for the longest.
+    // The table's step from m, where m is odd: level 1's radius first, the
+    // longest valid level only for the lanes that take one.
     const __m512i x = _mm512_sub_epi64(g->m, one);
     const __mmask8 tabled = walk.topLevel >= 1 ? busy : 0;
     const __mmask8 odd = tabled & _mm512_test_epi64_mask(g->m, one) & fitsAt(places, one, g->m);
     const __m512d firstR2 = radiusAt(places, odd, one, x);
-    const __m512i high = highestAligned(places, x);
     const __mmask8 merged = odd & ~other & ~rebased & _mm512_cmp_pd_mask(zNorm, firstR2, _CMP_LT_OQ);
     const __mmask8 single = busy & ~other & ~back & ~merged;
     const __m512d dcr = g->dcr, dci = g->dci;
@@ -322,6 +320,7 @@ VEXA_INLINE LaneExits stepLanes(const Places& places, const PixelWalk<DoubleArit
     if (merged) {
         // a z + b dc, as takeMerged has it.
         __mmask8 open = merged;
+        const __m512i high = highestAligned(places, x);
         __m512i level = pickLevel(gatherCandidates(places, merged, high, g->m), &open, zNorm, one);
         if (open)
             level = lowerLevel(places, open, high, g->m, zNorm, level);
